@@ -1,0 +1,182 @@
+#include "driver/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/assembler.h"
+#include "platform/hostfile.h"
+
+namespace quarl {
+
+const char kUsage[] =
+    "quarl 1.2, a Z80 macro cross-assembler.\n"
+    "\n"
+    "usage: quarl [--help] [--version] [-AbcdefghilLmnOpsStz]\n"
+    "       [-o outfile] [-x listfile] [filename[.z]]\n"
+    "\n"
+    "       --help  give this usage help.\n"
+    "       --version  report version number.\n"
+    "       -A      output AMSDOS binary file rather than default binary file.\n"
+    "       -b      don't generate the m/c output at all.\n"
+    "       -c      make the listing continuous, i.e. don't generate any\n"
+    "               page breaks or page headers. (This is the default.)\n"
+    "       -d      make the listing discontinuous.\n"
+    "       -e      omit the `error report' section in the listing.\n"
+    "       -f      list instructions not assembled due to `if' expressions being\n"
+    "               false. (Normally these are not shown in the listing.)\n"
+    "       -g      list only the first line of equivalent hex for a source line.\n"
+    "       -h      output CP/M-ish Intel hex format (using extension `.hex')\n"
+    "               rather than default binary file (extension `.bin').\n"
+    "       -i      don't list files included with `include'.\n"
+    "       -l      don't generate a listing at all.\n"
+    "       -L      generate listing; overrides any conflicting options.\n"
+    "       -m      list macro expansions.\n"
+    "       -n      omit line numbers from listing.\n"
+    "       -o      assemble output to `outfile'.\n"
+    "       -O      suggest possible optimisations (as warnings).\n"
+    "       -p      use linefeeds for page break in listing rather than ^L.\n"
+    "       -s      omit the symbol table from the listing.\n"
+    "       -S      show relevant line when reporting errors.\n"
+    "       -t      give terse (single-letter) error codes in listing.\n"
+    "       -x      generate listing to `listfile' (`-' for stdout).\n"
+    "       -z      accept 8080-compatible instructions only; flag any\n"
+    "               Z80-specific ones as errors.\n";
+
+int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner& s) {
+  if (s.nextarg >= argc) return -1;
+  const char* arg = argv[s.nextarg];
+  if (arg[0] != '-' || arg[1] == '\0') return -1;
+  const char* found = std::strchr(optstring, arg[s.nextchar]);
+  if (!found) return '?';
+  s.lastopt = static_cast<unsigned char>(*found);
+  if (found[1] == ':') {
+    if (s.nextarg == argc - 1) return ':';
+    s.optvalue = argv[s.nextarg + 1];
+    s.nextchar = 1;
+    s.nextarg += 2;
+  } else if (arg[++s.nextchar] == '\0') {
+    s.nextchar = 1;
+    ++s.nextarg;
+  }
+  return s.lastopt;
+}
+
+namespace {
+
+// Start of the last component: just after the last directory separator.
+std::size_t lastcomponent(const std::string& name) {
+  std::size_t i = name.size();
+  while (i > 0 && !isdirsep(name[i - 1])) --i;
+  return i;
+}
+
+}  // namespace
+
+void addext(std::string& name, std::string_view ext) {
+  if (name.find('.', lastcomponent(name)) != std::string::npos) return;
+  name += '.';
+  name += ext;
+}
+
+void setext(std::string& name, std::string_view ext) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot < lastcomponent(name)) dot = name.size();
+  name.resize(dot);
+  name += '.';
+  name += ext;
+}
+
+void slashfix(std::string& name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+}
+
+namespace {
+
+Counter step(Counter c, int by) { return static_cast<Counter>(c + by); }
+
+void checkname(Assembler& a, const std::string& name) {
+  if (name.size() > kNameMax) fatalmsg(a, kMsgNameTooLong);
+}
+
+// Applies one option letter; false for a letter without an entry.
+bool applyopt(Options& o, int letter, const char* value) {
+  switch (letter) {
+    case 'A': o.amsdos = true; o.hexout = false; break;
+    case 'b': o.objout = false; break;
+    case 'c': o.continuous = true; break;
+    case 'd': o.continuous = false; break;
+    case 'e': o.errlistopt = o.errlist = false; break;
+    case 'f': o.falselistopt = step(o.falselistopt, 1); o.falselist = step(o.falselist, 1); break;
+    case 'g': o.allhexopt = o.allhex = false; break;
+    case 'h': o.hexout = true; o.amsdos = false; break;
+    case 'i': o.noinclist = true; break;
+    case 'l': o.nolisting = step(o.nolisting, 1); break;
+    case 'L': o.forcelist = step(o.forcelist, 1); break;
+    case 'm': o.maclistopt = step(o.maclistopt, 1); o.maclist = step(o.maclist, 1); break;
+    case 'n': o.linenums = step(o.linenums, -1); break;
+    case 'o': o.objname = value; break;
+    case 'O': o.optimhints = true; break;
+    case 'p': o.formfeed = step(o.formfeed, -1); break;
+    case 's': o.nosymtab = step(o.nosymtab, 1); break;
+    case 'S': o.showline = true; break;
+    case 't': o.terse = true; break;
+    case 'x':
+      if (std::strcmp(value, "-") == 0)
+        o.liststdout = step(o.liststdout, 1);
+      else
+        o.listname = value;
+      break;
+    case 'z': o.only8080 = true; break;
+    default: return false;
+  }
+  return true;
+}
+
+// Every name the run may open or name in a message is derived here, so a
+// name that does not fit is refused before anything is opened or created.
+void derivenames(Assembler& a) {
+  Options& o = a.opt;
+  o.srcname = o.filearg;
+  addext(o.srcname, "z");
+  checkname(a, o.srcname);
+  if (o.objname.empty()) {
+    o.objname = o.filearg;
+    setext(o.objname, o.hexout ? "hex" : "bin");
+  }
+  checkname(a, o.objname);
+  if (!o.nolisting && !o.liststdout && o.listname.empty()) {
+    o.listname = o.filearg;
+    setext(o.listname, "lst");
+  }
+  checkname(a, o.listname);
+  o.tmpname = o.filearg;
+  setext(o.tmpname, "tmp");
+  checkname(a, o.tmpname);
+}
+
+}  // namespace
+
+CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
+  if (argc <= 1 || std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, a.out);
+    return CommandResult::done;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::fputs(kVersionLine, a.out);
+    return CommandResult::done;
+  }
+  a.list.stream = a.out;
+  a.opt.objname.clear();
+  a.opt.listname.clear();
+  OptScanner s;
+  for (int letter; (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
+    if (!applyopt(a.opt, letter, s.optvalue)) fatalmsg(a, kMsgBadOption);
+  }
+  if (s.nextarg != argc - 1) fatalmsg(a, kMsgBadArgument);
+  a.opt.filearg = argv[s.nextarg];
+  derivenames(a);
+  return CommandResult::assemble;
+}
+
+}  // namespace quarl

@@ -1,0 +1,79 @@
+// The command line of quarl: options, the source file name and the names
+// derived from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quarl {
+
+struct Assembler;
+
+constexpr std::size_t kNameMax = 1023;  // longest file name a run accepts
+constexpr char kOptString[] = "AbcdefghilLmno:OpsStx:z";
+constexpr char kVersionLine[] = "quarl 1.2\n";
+extern const char kUsage[];
+
+constexpr char kMsgBadOption[] = "Unknown option or missing argument";
+constexpr char kMsgBadArgument[] = "Missing, extra or mispositioned argument";
+constexpr char kMsgNameTooLong[] = "File name too long";
+
+// Small signed counters: an option steps them and the feature is on while
+// they are not zero, so a second -n turns line numbers back on.
+using Counter = std::int8_t;
+
+struct Options {
+  bool objout = true;
+  bool hexout = false;
+  bool amsdos = false;
+  bool continuous = true;
+  bool errlistopt = true, errlist = true;
+  Counter falselistopt = 0, falselist = 0;
+  bool allhexopt = true, allhex = true;
+  bool noinclist = false;
+  Counter nolisting = 0;
+  Counter forcelist = 0;
+  Counter maclistopt = 0, maclist = 0;
+  Counter linenums = 1;
+  bool optimhints = false;
+  Counter formfeed = 1;
+  Counter nosymtab = 0;
+  bool showline = false;
+  bool terse = false;
+  Counter liststdout = 0;
+  bool only8080 = false;
+
+  std::string filearg;  // the file name argument exactly as typed
+  std::string srcname;
+  std::string objname;
+  std::string listname;
+  std::string tmpname;
+};
+
+// getopt-style scanner state over argv.
+struct OptScanner {
+  int nextarg = 1;
+  int nextchar = 1;
+  const char* optvalue = nullptr;
+  int lastopt = 0;
+};
+
+// Next option letter, '?' for a letter not in optstring, ':' for a value
+// option without its value, -1 when the options have ended.
+int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner& s);
+
+// Adds ".ext" when the last component of name has no period.
+void addext(std::string& name, std::string_view ext);
+// Replaces the last component's extension (or adds one) with ".ext".
+void setext(std::string& name, std::string_view ext);
+// '/' becomes '\' in names written in a source.
+void slashfix(std::string& name);
+
+enum class CommandResult { assemble, done };
+
+// Reads the command line into a.opt. Answers --help and --version itself
+// (result done); refuses a bad command line through fatalmsg.
+CommandResult commandline(Assembler& a, int argc, const char* const* argv);
+
+}  // namespace quarl

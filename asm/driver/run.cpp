@@ -1,0 +1,129 @@
+#include "driver/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/assembler.h"
+#include "platform/clock.h"
+
+namespace quarl {
+
+namespace {
+
+constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Names that would write over the source are refused before anything is
+// created, so the source survives a mistyped command line.
+void refuseoverwrite(Assembler& a, bool listfile) {
+  FileId source = fileid(a.src.srcstack[0].file.stream());
+  if (a.opt.objout && samefile(fileid(a.opt.objname), source))
+    fatalname(a, kMsgNoObject, a.opt.objname);
+  if (listfile && samefile(fileid(a.opt.listname), source))
+    fatalname(a, kMsgNoListing, a.opt.listname);
+}
+
+void openobject(Assembler& a) {
+  a.obj.stream = createfile(a.opt.objname);
+  if (!a.obj.stream) fatalname(a, kMsgNoObject, a.opt.objname);
+  objstart(a);
+}
+
+void openlisting(Assembler& a) {
+  // The object file exists by now: a listing on the same file would
+  // interleave with it.
+  if (a.obj.stream && samefile(fileid(a.opt.listname), fileid(a.obj.stream.get())))
+    fatalname(a, kMsgNoListing, a.opt.listname);
+  a.list.file = createfile(a.opt.listname);
+  if (!a.list.file) fatalname(a, kMsgNoListing, a.opt.listname);
+  a.list.stream = a.list.file.get();
+}
+
+void settimestamp(Assembler& a) {
+  std::tm when{};
+  switch (readclock(std::getenv("SOURCE_DATE_EPOCH"), when)) {
+    case ClockStatus::ok: break;
+    case ClockStatus::badepoch: fatalmsg(a, kMsgBadEpoch);
+    case ClockStatus::noconversion: fatalmsg(a, kMsgNoClock);
+  }
+  timestamp(when, a.list.timestamp);
+}
+
+}  // namespace
+
+void timestamp(const std::tm& when, char out[25]) {
+  // The clock keeps the year within four digits; the wide buffer only
+  // spares the formatter a truncation it cannot see is impossible.
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04d", kWeekdays[when.tm_wday % 7],
+                kMonths[when.tm_mon % 12], when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec,
+                when.tm_year + 1900);
+  std::memcpy(out, text, kTimestampLen);
+  out[kTimestampLen] = '\0';
+}
+
+void passreset(Assembler& a) {
+  a.src.backchar = -1;
+  a.src.current().lineno = 0;
+  a.mac.callseq = 0;
+  a.obj.emitlen = 0;
+  a.src.linelen = 0;
+  a.cond.condtop = 0;
+  a.cond.condstack[0] = 0;
+  a.cond.ifpos = 0;
+  a.stmt.loccnt = 0;
+  a.obj.objaddr = 0;
+  a.stmt.phaseon = false;
+  a.err.errflags.fill(0);
+}
+
+int assemble(Assembler& a) {
+  Options& o = a.opt;
+  if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
+
+  bool listfile = !o.nolisting && !o.liststdout;
+  refuseoverwrite(a, listfile);
+  if (o.objout) openobject(a);
+  if (listfile) openlisting(a);
+  if (!a.mac.store.mcreate()) fatalname(a, kMsgNoTemp, o.tmpname);
+  settimestamp(a);
+  a.list.pagetitle = o.filearg;
+
+  passreset(a);
+  parsepass(a);
+
+  a.pass2 = 1;
+  // The item table's change of pass comes here.
+  rewindsource(a);
+  passreset(a);
+  parsepass(a);
+
+  if (o.objout) {
+    // The object file's final records come here.
+    std::fflush(a.obj.stream.get());
+  }
+  if (!o.nolisting) std::fflush(a.list.stream);
+  // Then: the symbol file, the error report, the symbol table and the end
+  // of the last page, as their subsystems arrive.
+  if (!o.nolisting) std::fflush(a.list.stream);
+  return a.err.exitstatus;
+}
+
+int quarlmain(Assembler& a, int argc, const char* const* argv) {
+  int status = 0;
+  try {
+    if (commandline(a, argc, argv) == CommandResult::assemble) status = assemble(a);
+  } catch (const FatalExit&) {
+    status = 1;
+  }
+  // Output lost on a full disk or a closed pipe must not pass as success.
+  if (std::fflush(a.out) != 0 || std::ferror(a.out)) {
+    std::fprintf(a.errout, "%s\n", kMsgStdout);
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace quarl

@@ -1,0 +1,77 @@
+// The host's file system as the assembler sees it: DOS-style names and
+// DOS text mode on top of POSIX stdio.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quarl {
+
+// Names are written DOS style, with '\' between directories. On this host
+// the separator is mapped when a file is opened; messages keep the name as
+// written.
+std::string hostname(std::string_view name);
+
+// True for both separators: a name typed on a POSIX shell may use '/'.
+constexpr bool isdirsep(char c) { return c == '\\' || c == '/'; }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Creates (truncates) a file for writing; text mode writes the host's "\n".
+FilePtr createfile(std::string_view name);
+
+// Identity of an existing regular file, to tell two names for one file.
+struct FileId {
+  bool exists = false;
+  unsigned long long dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+FileId fileid(std::string_view name);
+FileId fileid(std::FILE* f);
+
+// True when both name the same existing regular file.
+bool samefile(const FileId& a, const FileId& b);
+
+// Reads a file the way DOS text mode does: a CR right before an LF is
+// dropped (also when the pair straddles two buffer fills), and a Ctrl-Z
+// byte ends the file. Everything else passes as bytes 0..255; -1 is the end.
+class TextReader {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  bool open(std::string_view name);
+  void close();
+  bool isopen() const { return file_ != nullptr; }
+  std::FILE* stream() const { return file_.get(); }
+
+  // Back to the first byte, with the buffer and the end state reset.
+  void rewind();
+
+  int get() {
+    if (pos_ == len_ && !fill()) return -1;
+    int c = buf_[pos_++];
+    if (c == kCtrlZ) return stop();
+    if (c == '\r') return crlf();
+    return c;
+  }
+
+ private:
+  static constexpr int kCtrlZ = 0x1A;
+  bool fill();
+  int stop();
+  int crlf();
+
+  FilePtr file_;
+  std::unique_ptr<unsigned char[]> buf_;
+  std::size_t pos_ = 0, len_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace quarl

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "driver/assembler.h"
+#include "driver/options.h"
+#include "support.h"
+
+using quarl::Assembler;
+using quarl::CommandResult;
+using quarl::FatalExit;
+using quarl::Options;
+using quarltest::Args;
+using quarltest::Capture;
+
+namespace {
+
+struct Outcome {
+  CommandResult result = CommandResult::done;
+  bool fatal = false;
+  std::string out, err;
+};
+
+Outcome run(Assembler& a, const std::vector<std::string>& words) {
+  Capture out, err;
+  a.out = out.stream();
+  a.errout = err.stream();
+  Args args(words);
+  Outcome o;
+  try {
+    o.result = quarl::commandline(a, args.argc(), args.argv());
+  } catch (const FatalExit&) {
+    o.fatal = true;
+  }
+  o.out = out.text();
+  o.err = err.text();
+  return o;
+}
+
+TEST(CommandLine, UsageAndVersionOnlyAsFirstArgument) {
+  struct Case {
+    std::vector<std::string> args;
+    bool usage;
+  };
+  const Case cases[] = {
+      {{"quarl"}, true},
+      {{"quarl", "--help"}, true},
+      {{"quarl", "--help", "x", "y"}, true},
+      {{"quarl", "--version"}, false},
+      {{"quarl", "--version", "-q", "--help"}, false},
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, c.args);
+    EXPECT_EQ(o.result, CommandResult::done) << c.args.size();
+    EXPECT_FALSE(o.fatal);
+    EXPECT_EQ(o.out, c.usage ? std::string(quarl::kUsage) : "quarl 1.2\n");
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(CommandLine, UsageTextIsExact) {
+  const std::string usage = quarl::kUsage;
+  EXPECT_EQ(usage.substr(0, usage.find('\n', usage.find("[filename[.z]]")) + 1),
+            "quarl 1.2, a Z80 macro cross-assembler.\n"
+            "\n"
+            "usage: quarl [--help] [--version] [-AbcdefghilLmnOpsStz]\n"
+            "       [-o outfile] [-x listfile] [filename[.z]]\n");
+  // 32 lines, each ending in a line feed, the last two about -z.
+  EXPECT_EQ(std::count(usage.begin(), usage.end(), '\n'), 32);
+  EXPECT_NE(usage.find("\n       -z      accept 8080-compatible instructions only; flag any\n"
+                       "               Z80-specific ones as errors.\n"),
+            std::string::npos);
+  EXPECT_TRUE(usage.ends_with("Z80-specific ones as errors.\n"));
+}
+
+TEST(CommandLine, RefusalsNameTheirReason) {
+  const std::string badopt = "Unknown option or missing argument\n";
+  const std::string badarg = "Missing, extra or mispositioned argument\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"quarl", "-b", "--help", "prog"}, badopt},  // --help is special only first
+      {{"quarl", "--", "prog"}, badopt},
+      {{"quarl", "-q", "prog"}, badopt},
+      {{"quarl", "-bq", "prog"}, badopt},
+      {{"quarl", "-x"}, badopt},
+      {{"quarl", "-b", "-o"}, badopt},
+      {{"quarl", "-x", "out.lst"}, badarg},  // the value leaves no file name
+      {{"quarl", "prog", "-b"}, badarg},
+      {{"quarl", "-b"}, badarg},
+      {{"quarl", "one", "two"}, badarg},
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, c.args);
+    EXPECT_TRUE(o.fatal) << c.args[1];
+    EXPECT_EQ(o.err, c.err) << c.args[1];
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST(CommandLine, NamesLongerThanTheFieldsAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    bool refused;
+  };
+  const std::string n1019(1019, 'p'), n1020(1020, 'p'), n1022(1022, 'p');
+  const Case cases[] = {
+      {{"quarl", n1019}, false},                 // n.tmp is 1023 characters
+      {{"quarl", n1020}, true},                  // n.tmp would be 1024
+      {{"quarl", n1022 + ".z"}, true},           // the argument alone is too long
+      {{"quarl", "-o", n1022 + ".b", "p"}, true},
+      {{"quarl", "-x", n1022 + ".b", "p"}, true},
+      {{"quarl", "-o", std::string(1023, 'o'), "p"}, false},
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, c.args);
+    EXPECT_EQ(o.fatal, c.refused) << c.args.back().size();
+    EXPECT_EQ(o.err, c.refused ? "File name too long\n" : "");
+  }
+}
+
+TEST(CommandLine, OptionsSetTheirState) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<bool(const Options&)> holds;
+    const char* what;
+  };
+  const Case cases[] = {
+      {{"quarl", "p"},
+       [](const Options& o) {
+         return o.objout && !o.hexout && !o.amsdos && o.continuous && o.errlist && o.allhex &&
+                !o.falselist && !o.maclist && o.linenums == 1 && o.formfeed == 1 && !o.nolisting &&
+                !o.liststdout && !o.only8080 && !o.optimhints;
+       },
+       "defaults"},
+      {{"quarl", "-b", "p"}, [](const Options& o) { return !o.objout; }, "-b"},
+      {{"quarl", "-h", "-A", "p"},
+       [](const Options& o) { return o.amsdos && !o.hexout && o.objname == "p.bin"; }, "-h -A"},
+      {{"quarl", "-A", "-h", "p"},
+       [](const Options& o) { return o.hexout && !o.amsdos && o.objname == "p.hex"; }, "-A -h"},
+      {{"quarl", "-d", "p"}, [](const Options& o) { return !o.continuous; }, "-d"},
+      {{"quarl", "-dc", "p"}, [](const Options& o) { return o.continuous; }, "-dc"},
+      {{"quarl", "-e", "p"}, [](const Options& o) { return !o.errlist && !o.errlistopt; }, "-e"},
+      {{"quarl", "-ff", "p"},
+       [](const Options& o) { return o.falselist == 2 && o.falselistopt == 2; }, "-ff"},
+      {{"quarl", "-g", "p"}, [](const Options& o) { return !o.allhex && !o.allhexopt; }, "-g"},
+      {{"quarl", "-i", "p"}, [](const Options& o) { return o.noinclist; }, "-i"},
+      {{"quarl", "-l", "p"},
+       [](const Options& o) { return o.nolisting == 1 && o.listname.empty(); }, "-l"},
+      {{"quarl", "-L", "p"}, [](const Options& o) { return o.forcelist == 1; }, "-L"},
+      {{"quarl", "-m", "p"}, [](const Options& o) { return o.maclist == 1 && o.maclistopt == 1; },
+       "-m"},
+      {{"quarl", "-n", "p"}, [](const Options& o) { return o.linenums == 0; }, "-n"},
+      {{"quarl", "-n", "-n", "p"}, [](const Options& o) { return o.linenums != 0; }, "-n -n"},
+      {{"quarl", "-p", "p"}, [](const Options& o) { return o.formfeed == 0; }, "-p"},
+      {{"quarl", "-pp", "p"}, [](const Options& o) { return o.formfeed != 0; }, "-pp"},
+      {{"quarl", "-O", "-s", "-S", "-t", "-z", "p"},
+       [](const Options& o) {
+         return o.optimhints && o.nosymtab == 1 && o.showline && o.terse && o.only8080;
+       },
+       "-O -s -S -t -z"},
+      {{"quarl", "-ofoo", "bar", "prog"},
+       [](const Options& o) { return o.objname == "bar" && o.srcname == "prog.z"; }, "-ofoo bar"},
+      {{"quarl", "-bo", "out", "prog"},
+       [](const Options& o) { return !o.objout && o.objname == "out"; }, "-bo out"},
+      {{"quarl", "-x", "-", "p"},
+       [](const Options& o) { return o.liststdout == 1 && o.listname.empty(); }, "-x -"},
+      {{"quarl", "-x", "my.lst", "p"},
+       [](const Options& o) { return !o.liststdout && o.listname == "my.lst"; }, "-x my.lst"},
+      {{"quarl", "-o", "-", "p"}, [](const Options& o) { return o.objname == "-"; }, "-o -"},
+      {{"quarl", std::string(256, 'l').insert(0, "-"), "p"},
+       [](const Options& o) { return o.nolisting == 0; }, "-l 256 times wraps"},
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, c.args);
+    ASSERT_FALSE(o.fatal) << c.what << ": " << o.err;
+    EXPECT_EQ(o.result, CommandResult::assemble) << c.what;
+    EXPECT_TRUE(c.holds(a.opt)) << c.what;
+  }
+}
+
+TEST(FileNames, DerivedFromTheArgumentAsTyped) {
+  struct Case {
+    std::string arg, src, obj, list, tmp;
+  };
+  const Case cases[] = {
+      {"prog", "prog.z", "prog.bin", "prog.lst", "prog.tmp"},
+      {"prog.z", "prog.z", "prog.bin", "prog.lst", "prog.tmp"},
+      {"a.b", "a.b", "a.bin", "a.lst", "a.tmp"},
+      {"a.b.z", "a.b.z", "a.b.bin", "a.b.lst", "a.b.tmp"},
+      {"dir.d\\prog", "dir.d\\prog.z", "dir.d\\prog.bin", "dir.d\\prog.lst", "dir.d\\prog.tmp"},
+      {"dir\\my.prog\\x", "dir\\my.prog\\x.z", "dir\\my.prog\\x.bin", "dir\\my.prog\\x.lst",
+       "dir\\my.prog\\x.tmp"},
+      {"dir.d/prog", "dir.d/prog.z", "dir.d/prog.bin", "dir.d/prog.lst", "dir.d/prog.tmp"},
+      {".\\x.y/z", ".\\x.y/z.z", ".\\x.y/z.bin", ".\\x.y/z.lst", ".\\x.y/z.tmp"},
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, {"quarl", c.arg});
+    ASSERT_FALSE(o.fatal) << c.arg;
+    EXPECT_EQ(a.opt.filearg, c.arg);
+    EXPECT_EQ(a.opt.srcname, c.src);
+    EXPECT_EQ(a.opt.objname, c.obj);
+    EXPECT_EQ(a.opt.listname, c.list);
+    EXPECT_EQ(a.opt.tmpname, c.tmp);
+  }
+}
+
+TEST(FileNames, ExtensionHelpers) {
+  struct Case {
+    std::string name, added, set;
+  };
+  const Case cases[] = {
+      {"prog", "prog.z", "prog.bin"},
+      {"prog.z", "prog.z", "prog.bin"},
+      {"prog.", "prog.", "prog.bin"},
+      {"a.b.z", "a.b.z", "a.b.bin"},
+      {"dir.d\\prog", "dir.d\\prog.z", "dir.d\\prog.bin"},
+      {"dir.d/prog", "dir.d/prog.z", "dir.d/prog.bin"},
+      {".hidden", ".hidden", ".bin"},
+      {"", ".z", ".bin"},
+  };
+  for (const Case& c : cases) {
+    std::string added = c.name, set = c.name;
+    quarl::addext(added, "z");
+    quarl::setext(set, "bin");
+    EXPECT_EQ(added, c.added) << c.name;
+    EXPECT_EQ(set, c.set) << c.name;
+  }
+  std::string path = "inc/sub/file.z";
+  quarl::slashfix(path);
+  EXPECT_EQ(path, "inc\\sub\\file.z");
+}
+
+TEST(ScanOpt, StopsAtTheFirstNonOptionAndGroupsLetters) {
+  Args args({"quarl", "-bx", "list", "-n", "prog", "-s"});
+  quarl::OptScanner s;
+  EXPECT_EQ(quarl::scanopt(args.argc(), args.argv(), quarl::kOptString, s), 'b');
+  EXPECT_EQ(quarl::scanopt(args.argc(), args.argv(), quarl::kOptString, s), 'x');
+  EXPECT_STREQ(s.optvalue, "list");
+  EXPECT_EQ(quarl::scanopt(args.argc(), args.argv(), quarl::kOptString, s), 'n');
+  EXPECT_EQ(quarl::scanopt(args.argc(), args.argv(), quarl::kOptString, s), -1);
+  EXPECT_EQ(s.nextarg, 4);  // "prog" is where the scan stopped
+}
+
+TEST(ScanOpt, UnknownLetterDoesNotMoveOn) {
+  Args args({"quarl", "-q"});
+  quarl::OptScanner s;
+  EXPECT_EQ(quarl::scanopt(args.argc(), args.argv(), quarl::kOptString, s), '?');
+  EXPECT_EQ(s.nextarg, 1);
+  EXPECT_EQ(s.nextchar, 1);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/hostfile.h"
+#include "support.h"
+
+using quarl::ClockStatus;
+using quarl::TextReader;
+using quarltest::TempDir;
+
+namespace {
+
+std::string readall(TextReader& r) {
+  std::string s;
+  for (int c; (c = r.get()) != -1;) s += static_cast<char>(c);
+  return s;
+}
+
+TEST(TextReader, ReadsLikeDosTextMode) {
+  struct Case {
+    std::string bytes, text;
+  };
+  const Case cases[] = {
+      {"ld a,b\r\nnop\r\n", "ld a,b\nnop\n"},
+      {"a\rb\r\r\n", "a\rb\r\n"},           // only the CR right before LF goes
+      {"x\r", "x\r"},                        // a CR at the very end stays
+      {"one\ntwo\x1Athree\n", "one\ntwo"},  // Ctrl-Z ends the file
+      {"\x1A", ""},
+      {"a\r\x1A\n", "a\r"},
+      {std::string("a\0b\xff\n", 5), std::string("a\0b\xff\n", 5)},  // NUL and high bytes pass
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    TextReader r;
+    ASSERT_TRUE(r.open(dir.write("t.z", c.bytes)));
+    EXPECT_EQ(readall(r), c.text);
+    EXPECT_EQ(r.get(), -1);  // the end persists
+  }
+}
+
+TEST(TextReader, CrLfSplitAcrossBufferFillsIsOneLineEnd) {
+  std::string bytes(TextReader::kBufferSize - 1, 'x');
+  bytes += "\r\nyz\r";
+  bytes += std::string(TextReader::kBufferSize, 'w');
+  bytes += "\r\n";
+  TempDir dir;
+  TextReader r;
+  ASSERT_TRUE(r.open(dir.write("t.z", bytes)));
+  std::string text = readall(r);
+  std::string expected(TextReader::kBufferSize - 1, 'x');
+  expected += "\nyz\r" + std::string(TextReader::kBufferSize, 'w') + "\n";
+  EXPECT_EQ(text, expected);
+}
+
+TEST(TextReader, RewindStartsOverAfterTheEnd) {
+  TempDir dir;
+  TextReader r;
+  ASSERT_TRUE(r.open(dir.write("t.z", "ab\x1A" "cd")));
+  EXPECT_EQ(readall(r), "ab");
+  r.rewind();
+  EXPECT_EQ(r.get(), 'a');
+  r.rewind();
+  EXPECT_EQ(readall(r), "ab");
+}
+
+TEST(TextReader, OpensBackslashNamesOnThisHost) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("my.dir"));
+  dir.write("my.dir/x.z", "hi\n");
+  TextReader r;
+  EXPECT_TRUE(r.open(dir.file("my.dir") + "\\x.z"));
+  EXPECT_EQ(readall(r), "hi\n");
+  EXPECT_FALSE(r.open(dir.file("absent.z")));
+  EXPECT_FALSE(r.isopen());
+}
+
+TEST(Clock, SourceDateEpochIsReadInUtc) {
+  struct Case {
+    const char* epoch;
+    ClockStatus status;
+    int year = 0, mon = 0, mday = 0, hour = 0, min = 0, sec = 0, wday = 0;
+  };
+  const Case cases[] = {
+      {"0", ClockStatus::ok, 1970, 0, 1, 0, 0, 0, 4},
+      {"795171900", ClockStatus::ok, 1995, 2, 14, 9, 5, 0, 2},
+      {"253402300799", ClockStatus::ok, 9999, 11, 31, 23, 59, 59, 5},
+      {"253402300800", ClockStatus::badepoch},  // year 10000
+      {"", ClockStatus::badepoch},
+      {"12x", ClockStatus::badepoch},
+      {"-1", ClockStatus::badepoch},
+      {"+5", ClockStatus::badepoch},
+      {" 5", ClockStatus::badepoch},
+      {"99999999999999999999999", ClockStatus::badepoch},  // past time_t
+      {"9223372036854775807", ClockStatus::badepoch},      // gmtime cannot split it
+  };
+  for (const Case& c : cases) {
+    std::tm when{};
+    ClockStatus status = quarl::readclock(c.epoch, when);
+    EXPECT_EQ(status, c.status) << c.epoch;
+    if (status != ClockStatus::ok || c.status != ClockStatus::ok) continue;
+    EXPECT_EQ(when.tm_year + 1900, c.year) << c.epoch;
+    EXPECT_EQ(when.tm_mon, c.mon) << c.epoch;
+    EXPECT_EQ(when.tm_mday, c.mday) << c.epoch;
+    EXPECT_EQ(when.tm_hour, c.hour) << c.epoch;
+    EXPECT_EQ(when.tm_min, c.min) << c.epoch;
+    EXPECT_EQ(when.tm_sec, c.sec) << c.epoch;
+    EXPECT_EQ(when.tm_wday, c.wday) << c.epoch;
+  }
+}
+
+TEST(Clock, WithoutTheVariableTheLocalTimeIsNow) {
+  std::tm when{};
+  ASSERT_EQ(quarl::readclock(nullptr, when), ClockStatus::ok);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  EXPECT_EQ(when.tm_year, local.tm_year);
+  EXPECT_EQ(when.tm_yday, local.tm_yday);
+}
+
+TEST(HostFiles, SameFileMeansSameRegularFile) {
+  TempDir dir;
+  std::string a = dir.write("a.z", "x");
+  std::string b = dir.write("b.z", "x");
+  std::filesystem::create_hard_link(a, dir.file("link.z"));
+  EXPECT_TRUE(quarl::samefile(quarl::fileid(a), quarl::fileid(dir.file("link.z"))));
+  EXPECT_FALSE(quarl::samefile(quarl::fileid(a), quarl::fileid(b)));
+  EXPECT_FALSE(quarl::samefile(quarl::fileid(a), quarl::fileid(dir.file("none"))));
+  // Devices are not files a run could destroy: /dev/null twice is fine.
+  EXPECT_FALSE(quarl::samefile(quarl::fileid("/dev/null"), quarl::fileid("/dev/null")));
+}
+
+}  // namespace

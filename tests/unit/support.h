@@ -1,0 +1,67 @@
+// Helpers shared by the unit tests.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quarltest {
+
+// A stdio stream whose text can be read back, to stand in for standard
+// output or standard error.
+class Capture {
+ public:
+  Capture() : f_(std::tmpfile()) {}
+  ~Capture() { std::fclose(f_); }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::FILE* stream() const { return f_; }
+  std::string text() const {
+    std::fflush(f_);
+    std::rewind(f_);
+    std::string s;
+    for (int c; (c = std::fgetc(f_)) != EOF;) s += static_cast<char>(c);
+    return s;
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quarlXXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+    return file(name);
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// argv for a command line written as words.
+struct Args {
+  explicit Args(std::vector<std::string> w) : words(std::move(w)) {
+    for (auto& s : words) ptrs.push_back(s.c_str());
+  }
+  int argc() const { return static_cast<int>(ptrs.size()); }
+  const char* const* argv() const { return ptrs.data(); }
+  std::vector<std::string> words;
+  std::vector<const char*> ptrs;
+};
+
+}  // namespace quarltest
