@@ -37,99 +37,101 @@ constexpr char kWriteMessage[] = "stampgen: couldn't write standard output!\n";
 // Every exit goes through here so that a full disk or a closed pipe is
 // reported instead of leaving a truncated stamp behind with status 0.
 [[noreturn]] void finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fputs(kWriteMessage, stderr);
-        status = EXIT_FAILURE;
-    }
-    std::exit(status);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs(kWriteMessage, stderr);
+    status = EXIT_FAILURE;
+  }
+  std::exit(status);
 }
 
 [[noreturn]] void fail(const char* message) {
-    std::fputs(message, stderr);
-    finish(EXIT_FAILURE);
+  std::fputs(message, stderr);
+  finish(EXIT_FAILURE);
 }
 
 // start.z comes from DOS: CR LF counts as a newline and Ctrl-Z ends the
 // file, whatever follows it. A read error ends the input like end of file.
-bool inputEnded = false;
+struct Input {
+  bool ended = false;
 
-int readChar() {
-    if (inputEnded) return EOF;
+  int readchar() {
+    if (ended) return EOF;
     int c = std::getchar();
     if (c == EOF || c == kCtrlZ) {
-        inputEnded = true;
-        return EOF;
+      ended = true;
+      return EOF;
     }
     if (c == '\r') {
-        int next = std::getchar();
-        if (next == '\n') return '\n';
-        if (next != EOF) std::ungetc(next, stdin);
+      int next = std::getchar();
+      if (next == '\n') return '\n';
+      if (next != EOF) std::ungetc(next, stdin);
     }
     return c;
-}
+  }
 
-// Like fgets: at most kLineSize - 1 characters, up to and including the
-// newline, so a long line arrives in several pieces. False at end of input.
-bool readLine(char (&line)[kLineSize]) {
+  // Like fgets: at most kLineSize - 1 characters, up to and including the
+  // newline, so a long line arrives in several pieces. False at the end.
+  bool readline(char (&line)[kLineSize]) {
     std::size_t length = 0;
     while (length < kLineSize - 1) {
-        int c = readChar();
-        if (c == EOF) break;
-        line[length++] = static_cast<char>(c);
-        if (c == '\n') break;
+      int c = readchar();
+      if (c == EOF) break;
+      line[length++] = static_cast<char>(c);
+      if (c == '\n') break;
     }
     line[length] = '\0';
     return length > 0;
-}
+  }
+};
 
 // The version line reads "kytver equ 0103h" or "kytver equ 103h": the three
 // characters before the h with the 0 between them turned into a '.'. The
 // line is handled as a C string, so a NUL byte ends it.
-std::string findversion() {
-    static char line[kLineSize];
-    do {
-        if (!readLine(line)) fail(kMissingMessage);
-    } while (std::strncmp(line, kKeyword, kKeywordLength) != 0);
+std::string findversion(Input& input) {
+  char line[kLineSize];
+  do {
+    if (!input.readline(line)) fail(kMissingMessage);
+  } while (std::strncmp(line, kKeyword, kKeywordLength) != 0);
 
-    // The key word matched, so the line holds at least kKeywordLength
-    // characters and h[-3] still lies inside it.
-    const char* h = std::strchr(line + kKeywordLength, kVersionMark);
-    if (h == nullptr || h[-2] != '0') fail(kBadMessage);
-    return {h[-3], '.', h[-1]};
+  // The key word matched, so the line holds at least kKeywordLength
+  // characters and h[-3] still lies inside it.
+  const char* h = std::strchr(line + kKeywordLength, kVersionMark);
+  if (h == nullptr || h[-2] != '0') fail(kBadMessage);
+  return {h[-3], '.', h[-1]};
 }
 
 // Only plain decimal digits: strtoll would also take blanks, a sign or an
 // empty string, and clamp an overflow to a date nobody asked for.
-bool parseEpoch(const char* text, std::time_t& value) {
-    static_assert(std::is_integral_v<std::time_t>);
-    constexpr std::time_t kMax = std::numeric_limits<std::time_t>::max();
-    if (*text == '\0') return false;
-    std::time_t result = 0;
-    for (; *text != '\0'; ++text) {
-        if (*text < '0' || *text > '9') return false;
-        const int digit = *text - '0';
-        if (result > (kMax - digit) / 10) return false;
-        result = result * 10 + digit;
-    }
-    value = result;
-    return true;
+bool parseepoch(const char* text, std::time_t& value) {
+  static_assert(std::is_integral_v<std::time_t>);
+  constexpr std::time_t kMax = std::numeric_limits<std::time_t>::max();
+  if (*text == '\0') return false;
+  std::time_t result = 0;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return false;
+    const int digit = *text - '0';
+    if (result > (kMax - digit) / 10) return false;
+    result = result * 10 + digit;
+  }
+  value = result;
+  return true;
 }
 
 std::string builddate() {
-    const std::tm* parts = nullptr;
-    if (const char* epoch = std::getenv(kEpochVariable)) {
-        std::time_t when = 0;
-        if (parseEpoch(epoch, when)) parts = std::gmtime(&when);
-        if (parts == nullptr || 1900LL + parts->tm_year > kLastYear) fail(kEpochMessage);
-    } else {
-        const std::time_t now = std::time(nullptr);
-        parts = std::localtime(&now);
-        if (parts == nullptr) fail(kSplitMessage);
-    }
-    char text[kDateSize];
-    std::snprintf(text, sizeof text, "%lld-%02d-%02d %02d:%02d", 1900LL + parts->tm_year,
-                  parts->tm_mon + 1, parts->tm_mday, parts->tm_hour, parts->tm_min);
-    return text;
+  const std::tm* parts = nullptr;
+  if (const char* epoch = std::getenv(kEpochVariable)) {
+    std::time_t when = 0;
+    if (parseepoch(epoch, when)) parts = std::gmtime(&when);
+    if (parts == nullptr || 1900LL + parts->tm_year > kLastYear) fail(kEpochMessage);
+  } else {
+    const std::time_t now = std::time(nullptr);
+    parts = std::localtime(&now);
+    if (parts == nullptr) fail(kSplitMessage);
+  }
+  char text[kDateSize];
+  std::snprintf(text, sizeof text, "%lld-%02d-%02d %02d:%02d", 1900LL + parts->tm_year,
+                parts->tm_mon + 1, parts->tm_mday, parts->tm_hour, parts->tm_min);
+  return text;
 }
 
 }  // namespace
@@ -137,9 +139,10 @@ std::string builddate() {
 // Arguments are ignored. The lines are written one by one so that whatever
 // came before a failure is still on standard output.
 int main() {
-    std::fputs("defb 'KYT v'\n", stdout);
-    std::printf("defb '%s'\n", findversion().c_str());
-    std::fputs(";build date/time\n", stdout);
-    std::printf("defb ' (%s)'\n", builddate().c_str());
-    finish(EXIT_SUCCESS);
+  Input input;
+  std::fputs("defb 'KYT v'\n", stdout);
+  std::printf("defb '%s'\n", findversion(input).c_str());
+  std::fputs(";build date/time\n", stdout);
+  std::printf("defb ' (%s)'\n", builddate().c_str());
+  finish(EXIT_SUCCESS);
 }

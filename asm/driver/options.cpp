@@ -102,18 +102,30 @@ void checkname(Assembler& a, const std::string& name) {
 // Applies one option letter; false for a letter without an entry.
 bool applyopt(Options& o, int letter, const char* value) {
   switch (letter) {
-    case 'A': o.amsdos = true; o.hexout = false; break;
+    case 'A':
+      o.amsdos = true;
+      o.hexout = false;
+      break;
     case 'b': o.objout = false; break;
     case 'c': o.continuous = true; break;
     case 'd': o.continuous = false; break;
     case 'e': o.errlistopt = o.errlist = false; break;
-    case 'f': o.falselistopt = step(o.falselistopt, 1); o.falselist = step(o.falselist, 1); break;
+    case 'f':
+      o.falselistopt = step(o.falselistopt, 1);
+      o.falselist = step(o.falselist, 1);
+      break;
     case 'g': o.allhexopt = o.allhex = false; break;
-    case 'h': o.hexout = true; o.amsdos = false; break;
+    case 'h':
+      o.hexout = true;
+      o.amsdos = false;
+      break;
     case 'i': o.noinclist = true; break;
     case 'l': o.nolisting = step(o.nolisting, 1); break;
     case 'L': o.forcelist = step(o.forcelist, 1); break;
-    case 'm': o.maclistopt = step(o.maclistopt, 1); o.maclist = step(o.maclist, 1); break;
+    case 'm':
+      o.maclistopt = step(o.maclistopt, 1);
+      o.maclist = step(o.maclist, 1);
+      break;
     case 'n': o.linenums = step(o.linenums, -1); break;
     case 'o': o.objname = value; break;
     case 'O': o.optimhints = true; break;

@@ -19,15 +19,15 @@ constexpr std::size_t kLineMax = 200;  // line buffer; a line holds 199 and the 
 
 struct SourceEntry {
   TextReader file;
-  std::string name;         // as written, for messages and banners
-  long lineno = 0;          // newlines read so far from this file
-  bool listoffmark = false; // listoff was set when this file included another
+  std::string name;          // as written, for messages and banners
+  long lineno = 0;           // newlines read so far from this file
+  bool listoffmark = false;  // listoff was set when this file included another
 };
 
 struct SourceState {
   std::array<SourceEntry, kSourceFiles> srcstack;
-  int depth = 0;       // index of the current entry
-  int backchar = -1;   // push-back slot; -1 is empty
+  int depth = 0;      // index of the current entry
+  int backchar = -1;  // push-back slot; -1 is empty
   std::array<char, kLineMax + 1> linebuf{};
   std::size_t linelen = 0;
   int blankcount = 0;

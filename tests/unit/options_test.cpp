@@ -1,10 +1,11 @@
+#include "driver/options.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 #include "driver/assembler.h"
-#include "driver/options.h"
 #include "support.h"
 
 using quarl::Assembler;
@@ -110,9 +111,9 @@ TEST(CommandLine, NamesLongerThanTheFieldsAreRefused) {
   };
   const std::string n1019(1019, 'p'), n1020(1020, 'p'), n1022(1022, 'p');
   const Case cases[] = {
-      {{"quarl", n1019}, false},                 // n.tmp is 1023 characters
-      {{"quarl", n1020}, true},                  // n.tmp would be 1024
-      {{"quarl", n1022 + ".z"}, true},           // the argument alone is too long
+      {{"quarl", n1019}, false},        // n.tmp is 1023 characters
+      {{"quarl", n1020}, true},         // n.tmp would be 1024
+      {{"quarl", n1022 + ".z"}, true},  // the argument alone is too long
       {{"quarl", "-o", n1022 + ".b", "p"}, true},
       {{"quarl", "-x", n1022 + ".b", "p"}, true},
       {{"quarl", "-o", std::string(1023, 'o'), "p"}, false},
@@ -141,20 +142,25 @@ TEST(CommandLine, OptionsSetTheirState) {
        "defaults"},
       {{"quarl", "-b", "p"}, [](const Options& o) { return !o.objout; }, "-b"},
       {{"quarl", "-h", "-A", "p"},
-       [](const Options& o) { return o.amsdos && !o.hexout && o.objname == "p.bin"; }, "-h -A"},
+       [](const Options& o) { return o.amsdos && !o.hexout && o.objname == "p.bin"; },
+       "-h -A"},
       {{"quarl", "-A", "-h", "p"},
-       [](const Options& o) { return o.hexout && !o.amsdos && o.objname == "p.hex"; }, "-A -h"},
+       [](const Options& o) { return o.hexout && !o.amsdos && o.objname == "p.hex"; },
+       "-A -h"},
       {{"quarl", "-d", "p"}, [](const Options& o) { return !o.continuous; }, "-d"},
       {{"quarl", "-dc", "p"}, [](const Options& o) { return o.continuous; }, "-dc"},
       {{"quarl", "-e", "p"}, [](const Options& o) { return !o.errlist && !o.errlistopt; }, "-e"},
       {{"quarl", "-ff", "p"},
-       [](const Options& o) { return o.falselist == 2 && o.falselistopt == 2; }, "-ff"},
+       [](const Options& o) { return o.falselist == 2 && o.falselistopt == 2; },
+       "-ff"},
       {{"quarl", "-g", "p"}, [](const Options& o) { return !o.allhex && !o.allhexopt; }, "-g"},
       {{"quarl", "-i", "p"}, [](const Options& o) { return o.noinclist; }, "-i"},
       {{"quarl", "-l", "p"},
-       [](const Options& o) { return o.nolisting == 1 && o.listname.empty(); }, "-l"},
+       [](const Options& o) { return o.nolisting == 1 && o.listname.empty(); },
+       "-l"},
       {{"quarl", "-L", "p"}, [](const Options& o) { return o.forcelist == 1; }, "-L"},
-      {{"quarl", "-m", "p"}, [](const Options& o) { return o.maclist == 1 && o.maclistopt == 1; },
+      {{"quarl", "-m", "p"},
+       [](const Options& o) { return o.maclist == 1 && o.maclistopt == 1; },
        "-m"},
       {{"quarl", "-n", "p"}, [](const Options& o) { return o.linenums == 0; }, "-n"},
       {{"quarl", "-n", "-n", "p"}, [](const Options& o) { return o.linenums != 0; }, "-n -n"},
@@ -166,16 +172,21 @@ TEST(CommandLine, OptionsSetTheirState) {
        },
        "-O -s -S -t -z"},
       {{"quarl", "-ofoo", "bar", "prog"},
-       [](const Options& o) { return o.objname == "bar" && o.srcname == "prog.z"; }, "-ofoo bar"},
+       [](const Options& o) { return o.objname == "bar" && o.srcname == "prog.z"; },
+       "-ofoo bar"},
       {{"quarl", "-bo", "out", "prog"},
-       [](const Options& o) { return !o.objout && o.objname == "out"; }, "-bo out"},
+       [](const Options& o) { return !o.objout && o.objname == "out"; },
+       "-bo out"},
       {{"quarl", "-x", "-", "p"},
-       [](const Options& o) { return o.liststdout == 1 && o.listname.empty(); }, "-x -"},
+       [](const Options& o) { return o.liststdout == 1 && o.listname.empty(); },
+       "-x -"},
       {{"quarl", "-x", "my.lst", "p"},
-       [](const Options& o) { return !o.liststdout && o.listname == "my.lst"; }, "-x my.lst"},
+       [](const Options& o) { return !o.liststdout && o.listname == "my.lst"; },
+       "-x my.lst"},
       {{"quarl", "-o", "-", "p"}, [](const Options& o) { return o.objname == "-"; }, "-o -"},
       {{"quarl", std::string(256, 'l').insert(0, "-"), "p"},
-       [](const Options& o) { return o.nolisting == 0; }, "-l 256 times wraps"},
+       [](const Options& o) { return o.nolisting == 0; },
+       "-l 256 times wraps"},
   };
   for (const Case& c : cases) {
     Assembler a;

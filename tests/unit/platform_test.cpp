@@ -25,7 +25,7 @@ TEST(TextReader, ReadsLikeDosTextMode) {
   const Case cases[] = {
       {"ld a,b\r\nnop\r\n", "ld a,b\nnop\n"},
       {"a\rb\r\r\n", "a\rb\r\n"},           // only the CR right before LF goes
-      {"x\r", "x\r"},                        // a CR at the very end stays
+      {"x\r", "x\r"},                       // a CR at the very end stays
       {"one\ntwo\x1Athree\n", "one\ntwo"},  // Ctrl-Z ends the file
       {"\x1A", ""},
       {"a\r\x1A\n", "a\r"},
@@ -57,7 +57,9 @@ TEST(TextReader, CrLfSplitAcrossBufferFillsIsOneLineEnd) {
 TEST(TextReader, RewindStartsOverAfterTheEnd) {
   TempDir dir;
   TextReader r;
-  ASSERT_TRUE(r.open(dir.write("t.z", "ab\x1A" "cd")));
+  ASSERT_TRUE(r.open(dir.write("t.z",
+                               "ab\x1A"
+                               "cd")));
   EXPECT_EQ(readall(r), "ab");
   r.rewind();
   EXPECT_EQ(r.get(), 'a');
