@@ -1,0 +1,49 @@
+// The item table: every user-defined name of a run, in a fixed hash table
+// with linear probing that both passes share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace quarl {
+
+struct Assembler;
+
+// One name with its value and kind; the keyword table uses the same record.
+struct Item {
+  const char* name = nullptr;  // lower case, at most 40 characters
+  std::int16_t value = 0;
+  int kind = 0;  // a token number; 0 marks an empty slot
+  std::int16_t refs = 0;
+  bool fwdref = false;  // an equ's expression used an undefined symbol in pass 1
+};
+
+constexpr int kItemSlots = 2000;
+constexpr int kItemMax = 1980;  // 20 slots always stay empty, so every probe ends
+constexpr char kMsgItemOverflow[] = "item table overflow";
+
+struct ItemTable {
+  std::array<Item, kItemSlots> slots{};
+  std::int16_t itemcount = 0;
+  std::vector<std::unique_ptr<char[]>> names;  // the names' storage, kept for the run
+};
+
+// The slot a name hashes to: the sum of its byte values modulo 2000.
+int itemhash(std::string_view name);
+
+// Finds name; when absent, inserts it with kind (fatal "item table
+// overflow" at the 1981st name) or, with kind 0, returns null.
+Item* itemfind(Assembler& a, std::string_view name, int kind);
+
+// Between the passes: refs to 0; EQUSYM, DEFLSYM and MACROSYM to their
+// previous-pass kinds.
+void changepass(ItemTable& t);
+
+// Sorts slots low..high by name. The slot after high must hold a name that
+// sorts after every symbol (the listing puts "{" there).
+void sortitems(ItemTable& t, int low, int high);
+
+}  // namespace quarl
