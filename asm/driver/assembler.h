@@ -12,6 +12,7 @@
 #include "output/object.h"
 #include "parser/parser.h"
 #include "source/source.h"
+#include "symbols/items.h"
 
 namespace quarl {
 
@@ -25,6 +26,7 @@ struct Assembler {
 
   Options opt;
   SourceState src;
+  ItemTable items;
   StatementState stmt;
   CondState cond;
   MacroState mac;

@@ -95,7 +95,7 @@ int assemble(Assembler& a) {
   parsepass(a);
 
   a.pass2 = 1;
-  // The item table's change of pass comes here.
+  changepass(a.items);
   rewindsource(a);
   passreset(a);
   parsepass(a);

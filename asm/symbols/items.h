@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -20,6 +21,19 @@ struct Item {
   std::int16_t refs = 0;
   bool fwdref = false;  // an equ's expression used an undefined symbol in pass 1
 };
+
+// Orders two names by their bytes taken as unsigned values 0..255, the way
+// strcmp orders them: negative, zero or positive. b is zero-terminated, so a
+// table entry is compared in place without measuring it first.
+constexpr int namecmp(std::string_view a, const char* b) {
+  for (std::size_t i = 0;; ++i) {
+    if (i == a.size()) return b[i] == '\0' ? 0 : -1;
+    auto ca = static_cast<unsigned char>(a[i]);
+    auto cb = static_cast<unsigned char>(b[i]);
+    if (cb == 0) return 1;
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+}
 
 constexpr int kItemSlots = 2000;
 constexpr int kItemMax = 1980;  // 20 slots always stay empty, so every probe ends

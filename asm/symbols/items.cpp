@@ -1,0 +1,79 @@
+#include "symbols/items.h"
+
+#include <cstring>
+#include <utility>
+
+#include "driver/assembler.h"
+#include "output/errors.h"
+#include "source/tokens.h"
+
+namespace quarl {
+
+int itemhash(std::string_view name) {
+  // Bytes count 0..255: a plain char would make bytes from 128 up negative.
+  unsigned sum = 0;
+  for (char c : name) sum += static_cast<unsigned char>(c);
+  return static_cast<int>(sum % kItemSlots);
+}
+
+Item* itemfind(Assembler& a, std::string_view name, int kind) {
+  ItemTable& t = a.items;
+  int i = itemhash(name);
+  // At most kItemMax slots are taken, so an empty slot always ends the probe.
+  while (t.slots[i].kind != 0) {
+    if (namecmp(name, t.slots[i].name) == 0) return &t.slots[i];
+    if (++i == kItemSlots) i = 0;
+  }
+  if (kind == 0) return nullptr;
+
+  if (++t.itemcount > kItemMax) fatal(a, kMsgItemOverflow);
+  auto copy = std::make_unique<char[]>(name.size() + 1);
+  std::memcpy(copy.get(), name.data(), name.size());
+  copy[name.size()] = '\0';
+
+  Item& slot = t.slots[i];
+  slot.name = copy.get();
+  t.names.push_back(std::move(copy));
+  slot.value = 0;
+  slot.kind = kind;
+  slot.refs = 0;
+  slot.fwdref = false;
+  return &slot;
+}
+
+void changepass(ItemTable& t) {
+  for (Item& it : t.slots) {
+    it.refs = 0;
+    switch (it.kind) {
+      case EQUSYM: it.kind = OLDEQUSYM; break;
+      // A defl name is undefined in pass 2 until its first defl there.
+      case DEFLSYM: it.kind = UNDEFSYM; break;
+      case MACROSYM: it.kind = OLDMACROSYM; break;
+      default: break;
+    }
+  }
+}
+
+void sortitems(ItemTable& t, int low, int high) {
+  if (low >= high) return;
+  auto& s = t.slots;
+  // Slot low is the pivot and stays put until the partition is done.
+  // strcmp orders by unsigned bytes, as the rest of the table does.
+  const char* pivot = s[low].name;
+  int i = low;
+  int j = high + 1;
+  for (;;) {
+    // No bound on i: the caller's sentinel after high stops it.
+    do ++i;
+    while (std::strcmp(s[i].name, pivot) < 0);
+    do --j;
+    while (std::strcmp(s[j].name, pivot) > 0);
+    if (i >= j) break;
+    std::swap(s[i], s[j]);
+  }
+  std::swap(s[low], s[j]);
+  sortitems(t, low, j - 1);
+  sortitems(t, j + 1, high);
+}
+
+}  // namespace quarl
