@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "driver/options.h"
-#include "macros/mio.h"
+#include "macros/macros.h"
 #include "output/errors.h"
 #include "output/listing.h"
 #include "output/object.h"
 #include "parser/parser.h"
+#include "source/lexer.h"
 #include "source/source.h"
 #include "symbols/items.h"
 
@@ -26,6 +27,7 @@ struct Assembler {
 
   Options opt;
   SourceState src;
+  LexState lex;
   ItemTable items;
   StatementState stmt;
   CondState cond;

@@ -70,6 +70,9 @@ void passreset(Assembler& a) {
   a.mac.callseq = 0;
   a.obj.emitlen = 0;
   a.src.linelen = 0;
+  // A last line such as "\tend\t; done" without a line feed must not
+  // count its blanks into pass 2's first line.
+  a.src.blankcount = 0;
   a.cond.condtop = 0;
   a.cond.condstack[0] = 0;
   a.cond.ifpos = 0;

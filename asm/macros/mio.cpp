@@ -1,5 +1,6 @@
 #include "macros/mio.h"
 
+#include <cstring>
 #include <new>
 
 namespace quarl {
@@ -13,6 +14,66 @@ bool Mio::mcreate() {
   capacity_ = kMioStep;
   pos_ = end_ = 0;
   return true;
+}
+
+bool Mio::grow(std::FILE* errout) {
+  std::size_t bigger = capacity_ + kMioStep;
+  std::unique_ptr<std::uint8_t[]> block;
+  if (bigger <= kMioLimit) block.reset(new (std::nothrow) std::uint8_t[bigger]);
+  if (!block) {
+    std::fputs(kMsgMioMemory, errout);
+    return false;
+  }
+  if (capacity_) std::memcpy(block.get(), buf_.get(), capacity_);
+  buf_ = std::move(block);
+  capacity_ = bigger;
+  return true;
+}
+
+int Mio::mput(int b, std::FILE* errout) {
+  while (pos_ >= capacity_)
+    if (!grow(errout)) return -1;
+  buf_[pos_++] = static_cast<std::uint8_t>(b);
+  end_ = pos_;
+  return b;
+}
+
+int Mio::mget() {
+  if (pos_ >= end_) return -1;
+  return buf_[pos_++];
+}
+
+int Mio::mseek(long offset, int origin, std::FILE* errout) {
+  if (origin != 0) {
+    std::fputs(kMsgMioSeek, errout);
+    return -1;
+  }
+  pos_ = static_cast<std::uint16_t>(offset);
+  return 0;
+}
+
+std::size_t Mio::mblkread(void* dest, std::size_t size, std::size_t count) {
+  auto* out = static_cast<std::uint8_t*>(dest);
+  std::size_t done = 0;
+  for (; done < count && std::size_t{pos_} + size <= end_; ++done) {
+    std::memcpy(out, buf_.get() + pos_, size);
+    out += size;
+    pos_ = static_cast<std::uint16_t>(pos_ + size);
+  }
+  return done;
+}
+
+long Mio::mblkwrite(const void* src, std::size_t size, std::size_t count, std::FILE* errout) {
+  const auto* in = static_cast<const std::uint8_t*>(src);
+  for (std::size_t done = 0; done < count; ++done) {
+    while (std::size_t{end_} + size >= capacity_)
+      if (!grow(errout)) return -1;
+    std::memcpy(buf_.get() + end_, in, size);
+    in += size;
+    end_ = static_cast<std::uint16_t>(end_ + size);
+    pos_ = end_;
+  }
+  return static_cast<long>(count);
 }
 
 }  // namespace quarl

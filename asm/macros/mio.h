@@ -1,30 +1,48 @@
-// The macro store: one growable in-memory byte stream that stands in for
-// a temporary file.
+// The macro store: one growable in-memory byte stream with the shape of a
+// buffered file, standing in for a temporary file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 
 namespace quarl {
 
 constexpr std::size_t kMioStep = 10000;  // first size and growth step
+// Positions are 16-bit, so the store never grows past the last whole step
+// below 64 KiB; a write beyond that fails like an allocation.
+constexpr std::size_t kMioLimit = 60000;
+constexpr char kMsgMioMemory[] = "mio: out of memory\n";
+constexpr char kMsgMioSeek[] = "mseek() only implemented with 0 origin";
 
 class Mio {
  public:
   // Allocates the first buffer; false when there is no memory for it.
   bool mcreate();
+  // Stores b at the current position, which becomes the end of the data.
+  // Returns b, or -1 when the store cannot grow.
+  int mput(int b, std::FILE* errout);
+  // The next byte 0..255, or -1 at the end of the data.
+  int mget();
+  // Only origin 0 is supported; the offset's low 16 bits are the position.
+  int mseek(long offset, int origin, std::FILE* errout);
+  // Copies whole items from the current position; returns how many.
+  std::size_t mblkread(void* dest, std::size_t size, std::size_t count);
+  // Appends whole items at the end of the data; returns how many, or -1.
+  long mblkwrite(const void* src, std::size_t size, std::size_t count, std::FILE* errout);
+
+  std::uint16_t position() const { return pos_; }
+  std::uint16_t end() const { return end_; }
+  std::size_t capacity() const { return capacity_; }
 
  private:
+  bool grow(std::FILE* errout);
+
   std::unique_ptr<std::uint8_t[]> buf_;
-  std::uint16_t capacity_ = 0;
+  std::size_t capacity_ = 0;
   std::uint16_t pos_ = 0;
   std::uint16_t end_ = 0;
-};
-
-struct MacroState {
-  Mio store;
-  int callseq = 0;  // macro calls of this pass
 };
 
 }  // namespace quarl

@@ -30,6 +30,29 @@ void writeline(Assembler& a) {
 
 }  // namespace
 
+const char* const kWarningText[kWarnings] = {
+    "Symbol length exceeded",
+    "Non-standard syntax",
+    "Could replace JP with JR",
+    "Could replace LD A, 0 with XOR A if flags unimportant",
+    "Could replace RLC A with RLCA if S, Z and P/V flags unimportant",
+    "Could replace RRC A with RRCA if S, Z and P/V flags unimportant",
+    "Could replace RL A with RLA if S, Z and P/V flags unimportant",
+    "Could replace RR A with RRA if S, Z and P/V flags unimportant",
+    "Could replace SLA A with ADD A, A if H and P/V flags unimportant",
+};
+
+void errflag(Assembler& a, ErrKind k) {
+  // Saturate: a flag that wrapped to 0 would hide the error.
+  if (a.err.errflags[k] != UINT8_MAX) ++a.err.errflags[k];
+}
+
+void warn(Assembler& a, Warning w, int offset) {
+  const SourceEntry& e = a.src.current();
+  long line = e.lineno + (e.atlinestart ? 0 : offset);
+  std::fprintf(a.errout, "%s:%ld: warning: %s\n", e.name.c_str(), line, kWarningText[w]);
+}
+
 void fatal(Assembler& a, std::string_view msg) {
   writeline(a);
   std::fflush(a.list.stream);

@@ -1,22 +1,36 @@
-// The listing stream and its page state.
+// The listing stream, its page state, and the decision whether a line is
+// listed.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/hostfile.h"
 
 namespace quarl {
 
+struct Assembler;
+
 constexpr std::size_t kTimestampLen = 24;  // "Sun Dec 13 20:01:29 2026"
+constexpr int kPageLines = 60;             // pageline of a full page
 
 struct ListingState {
   FilePtr file;                 // the listing file, when the listing is one
   std::FILE* stream = nullptr;  // where listing lines go: file or standard output
-  int pageline = 0;
+  int pageline = 0;             // lines used on this page; 0: not started
   int pagenum = 1;
   std::string pagetitle;
   char timestamp[kTimestampLen + 1] = {};
 };
+
+// True when the current line goes to the listing.
+bool islisted(Assembler& a);
+
+// Before every line written to the listing: page break and header.
+void paginate(Assembler& a);
+
+// "**** name ****" where reading enters or leaves an include file.
+void banner(Assembler& a, std::string_view name);
 
 }  // namespace quarl

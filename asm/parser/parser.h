@@ -20,6 +20,7 @@ struct CondState {
 struct StatementState {
   std::uint16_t loccnt = 0;  // the value of '$'
   bool phaseon = false;
+  bool fwdseen = false;  // an expression used an undefined symbol
 };
 
 void parsepass(Assembler& a);

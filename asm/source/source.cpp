@@ -4,6 +4,109 @@
 
 namespace quarl {
 
+namespace {
+
+// Leaves the include file that has ended and resumes the one that
+// included it.
+void popsource(SourceState& src) {
+  SourceEntry& done = src.current();
+  done.file.close();
+  done.name.clear();
+  --src.depth;
+}
+
+// Back in a file after an include: listoff as it was when it included.
+void restorelistoff(SourceState& src) {
+  SourceEntry& resumed = src.current();
+  src.listoff = resumed.listoffmark;
+  resumed.listoffmark = false;
+}
+
+}  // namespace
+
+int lineput(Assembler& a, int c) {
+  if (c == -1) c = 0;
+  SourceState& src = a.src;
+  if (src.capturing) return c;
+  if (src.linelen == kLineMax) fatal(a, kMsgLineOverflow);
+  src.linebuf[src.linelen++] = static_cast<char>(c);
+  return c;
+}
+
+int srcgetc(Assembler& a) {
+  SourceState& src = a.src;
+  if (src.backchar != -1) {
+    int c = src.backchar;
+    src.backchar = -1;
+    return c;
+  }
+  for (;;) {
+    if (src.pendtext) {
+      if (*src.pendtext) return lineput(a, static_cast<unsigned char>(*src.pendtext++));
+      src.pendtext = nullptr;
+    }
+    if (a.mac.macdepth > 0) {
+      int c = macinput(a);
+      if (c == kStartOver) continue;
+      return lineput(a, c);
+    }
+    break;
+  }
+
+  int startdepth = src.depth;
+  SourceEntry* e = &src.current();
+  int c = e->file.get();
+  bool ended = false;
+  if (c == -1) {
+    if (startdepth > 0 && !e->atlinestart) {
+      c = '\n';  // the include file's missing last line feed
+    } else {
+      ended = true;
+      while (c == -1 && src.depth > 0) {
+        popsource(src);
+        e = &src.current();
+        c = e->file.get();
+      }
+    }
+  }
+  if (ended) {
+    restorelistoff(src);
+    if (a.pass2 && islisted(a)) banner(a, e->name);
+  }
+
+  if (c == '\n') {
+    ++e->lineno;
+    src.blankcount = 0;
+    e->atlinestart = true;
+  } else if (c != -1) {
+    if (c == '\t' || c == '\r' || c == ' ') ++src.blankcount;
+    e->atlinestart = false;
+  }
+  return lineput(a, c);
+}
+
+int skiprest(Assembler& a, int c) {
+  while (c != '\n' && c != 0) c = srcgetc(a);
+  return '\n';
+}
+
+void pushsource(Assembler& a, std::string name) {
+  SourceState& src = a.src;
+  if (src.depth == kSourceFiles - 1) fatal(a, kMsgTooManyIncludes);
+  slashfix(name);
+  TextReader file;
+  if (!file.open(name)) fatalname(a, kMsgNoInclude, name);
+  if (a.pass2 && islisted(a)) banner(a, name);
+  if (src.listoff) src.current().listoffmark = true;
+  if (a.opt.noinclist) src.listoff = true;
+  SourceEntry& e = src.srcstack[++src.depth];
+  e.file = std::move(file);
+  e.name = std::move(name);
+  e.lineno = 0;
+  e.listoffmark = false;
+  e.atlinestart = true;
+}
+
 bool opensource(Assembler& a, std::string_view name) {
   SourceState& src = a.src;
   src.depth = 0;
@@ -12,21 +115,18 @@ bool opensource(Assembler& a, std::string_view name) {
   main.name = std::string(name);
   main.lineno = 0;
   main.listoffmark = false;
+  main.atlinestart = true;
   return true;
 }
 
 void rewindsource(Assembler& a) {
   SourceState& src = a.src;
   while (src.depth > 0) {
-    SourceEntry& done = src.current();
-    done.file.close();
-    done.name.clear();
-    --src.depth;
-    SourceEntry& resumed = src.current();
-    src.listoff = resumed.listoffmark;
-    resumed.listoffmark = false;
+    popsource(src);
+    restorelistoff(src);
   }
   src.srcstack[0].file.rewind();
+  src.srcstack[0].atlinestart = true;
 }
 
 }  // namespace quarl

@@ -16,25 +16,43 @@ struct Assembler;
 
 constexpr int kSourceFiles = 8;        // the main file and 7 nested includes
 constexpr std::size_t kLineMax = 200;  // line buffer; a line holds 199 and the terminator
+constexpr char kMsgLineOverflow[] = "line buffer overflow";
+constexpr char kMsgTooManyIncludes[] = "Too many nested includes";
+constexpr char kMsgNoInclude[] = "Cannot open include file";
 
 struct SourceEntry {
   TextReader file;
   std::string name;          // as written, for messages and banners
   long lineno = 0;           // newlines read so far from this file
   bool listoffmark = false;  // listoff was set when this file included another
+  bool atlinestart = true;   // the last character read from it was a newline
 };
 
 struct SourceState {
   std::array<SourceEntry, kSourceFiles> srcstack;
-  int depth = 0;      // index of the current entry
-  int backchar = -1;  // push-back slot; -1 is empty
+  int depth = 0;                   // index of the current entry
+  int backchar = -1;               // push-back slot; -1 is empty
+  const char* pendtext = nullptr;  // argument or invented name being inserted
   std::array<char, kLineMax + 1> linebuf{};
   std::size_t linelen = 0;
   int blankcount = 0;
   bool listoff = false;
+  bool capturing = false;  // a macro body is being stored: keep no line text
 
   SourceEntry& current() { return srcstack[depth]; }
 };
+
+// The next character, 0..255; 0 also ends the input.
+int srcgetc(Assembler& a);
+
+// Reads up to the end of the line (or input) from c on; returns newline.
+int skiprest(Assembler& a, int c);
+
+// Appends c to the line buffer (-1 as 0) and returns it.
+int lineput(Assembler& a, int c);
+
+// Opens an include file and makes it current (name is slashfixed in place).
+void pushsource(Assembler& a, std::string name);
 
 // Makes the main file entry 0; false when it cannot be opened.
 bool opensource(Assembler& a, std::string_view name);

@@ -43,6 +43,7 @@ TEST(PassReset, RestoresThePassStartState) {
   a.src.srcstack[2].lineno = 40;
   a.src.srcstack[0].lineno = 7;
   a.src.linelen = 12;
+  a.src.blankcount = 3;  // a last line "\tend\t; done" without a line feed
   a.mac.callseq = 3;
   a.obj.emitlen = 4;
   a.cond.condtop = 3;
@@ -62,6 +63,7 @@ TEST(PassReset, RestoresThePassStartState) {
   EXPECT_EQ(a.src.srcstack[2].lineno, 0);  // the current entry only
   EXPECT_EQ(a.src.srcstack[0].lineno, 7);
   EXPECT_EQ(a.src.linelen, 0u);
+  EXPECT_EQ(a.src.blankcount, 0);
   EXPECT_EQ(a.mac.callseq, 0);
   EXPECT_EQ(a.obj.emitlen, 0u);
   EXPECT_EQ(a.cond.condtop, 0);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,29 @@ struct Args {
   const char* const* argv() const { return ptrs.data(); }
   std::vector<std::string> words;
   std::vector<const char*> ptrs;
+};
+
+}  // namespace quarltest
+
+#include "driver/assembler.h"
+
+namespace quarltest {
+
+// An assembler reading a main source written to a temporary file, with
+// standard output and standard error captured.
+struct SourceFixture {
+  TempDir dir;
+  Capture out, err;
+  quarl::Assembler a;
+
+  explicit SourceFixture(const std::string& text, const std::string& name = "main.z") {
+    a.out = out.stream();
+    a.errout = err.stream();
+    a.list.stream = a.out;
+    if (!quarl::opensource(a, dir.write(name, text)))
+      throw std::runtime_error("cannot open " + name);
+    a.src.srcstack[0].name = name;  // messages show the name as typed
+  }
 };
 
 }  // namespace quarltest

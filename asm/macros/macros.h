@@ -1,0 +1,65 @@
+// Macro expansion as the source reader and the lexer see it: the frames of
+// the expansions in progress, the expansion input, and the argument reader.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "macros/mio.h"
+
+namespace quarl {
+
+struct Assembler;
+
+constexpr int kMacParams = 25;  // formal parameters and argument slots
+constexpr int kMacDepth = 25;   // nested expansions
+constexpr std::size_t kInventLen = 16;
+constexpr char kMsgBadMacroRead[] = "bad macro read\n";
+constexpr char kMsgArgTooLong[] = "Symbol too long";
+constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
+
+// Parameter markers in a stored body: the marker, then 'A' + index.
+constexpr int kMarkParam = 1;
+constexpr int kMarkLocal = 2;  // a '?' parameter: invented name when no argument
+
+struct MacFrame {
+  std::array<std::unique_ptr<char[]>, kMacParams> args;  // absent: null
+  std::uint16_t savedpos = 0;                            // readpos when the call started
+  int seq = 0;                                           // callseq of the call
+};
+
+struct MacroState {
+  Mio store;
+  std::int16_t macbytes = 0;  // where the next body starts
+  std::uint16_t readpos = 0;
+  int macdepth = 0;
+  std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack;
+  std::int16_t argcount = 0;
+  std::int16_t callseq = 0;  // macro calls of this pass
+  std::int16_t inventcount = 0;
+  bool argmode = false;
+  std::int16_t argseen = 0;
+  char invented[kInventLen] = {};
+
+  MacFrame* current() { return macdepth > 0 ? framestack[macdepth - 1].get() : nullptr; }
+};
+
+// What macinput returns after installing pendtext: the reader starts over.
+constexpr int kStartOver = -2;
+
+// One step of the expansion input, while macdepth > 0: the next body byte,
+// or kStartOver once a parameter marker has installed its text.
+int macinput(Assembler& a);
+
+// Ends the innermost expansion.
+void macpop(Assembler& a);
+
+// The invented name for parameter index of call seq: "?" letter number.
+const char* inventname(Assembler& a, int index, int seq);
+
+// The lexer in argument mode: MACROARG with the text in the string buffer,
+// ',' or the newline.
+int getarg(Assembler& a);
+
+}  // namespace quarl

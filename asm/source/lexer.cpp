@@ -1,0 +1,256 @@
+#include "source/lexer.h"
+
+#include <array>
+
+#include "driver/assembler.h"
+#include "parser/cond.h"
+#include "source/keywords.h"
+
+namespace quarl {
+
+namespace {
+
+constexpr std::array<CharClass, 128> makeclasses() {
+  std::array<CharClass, 128> t{};
+  for (int c = 1; c < 128; ++c) t[c] = ClassPunct;
+  t[0] = ClassEnd;
+  t['\t'] = t['\r'] = t[' '] = ClassBlank;
+  t['&'] = ClassDigit;
+  for (int c = '0'; c <= '9'; ++c) t[c] = ClassDigit;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = ClassLetter;
+  t['_'] = ClassLetter;
+  t['?'] = t['@'] = ClassFirst;
+  return t;
+}
+constexpr std::array<CharClass, 128> kClasses = makeclasses();
+
+constexpr std::array<bool, 128> makenumcont() {
+  std::array<bool, 128> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] = t[c - 'a' + 'A'] = true;
+  for (char c : {'h', 'H', 'o', 'O', 'q', 'Q', '&'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 128> kNumCont = makenumcont();
+
+int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The string buffer of the token being read.
+class StrBuf {
+ public:
+  StrBuf(Assembler& a, const char* fullmsg) : a_(a), buf_(a.lex.strbuf), full_(fullmsg) {}
+
+  void put(int c) {
+    if (len_ == kStrMax) fatal(a_, full_);
+    buf_[len_++] = static_cast<char>(c);
+  }
+  std::size_t size() const { return len_; }
+  void cut(std::size_t n) { len_ = n; }
+  std::string_view text() {
+    buf_[len_] = '\0';
+    return {buf_.data(), len_};
+  }
+  int back() const { return static_cast<unsigned char>(buf_[len_ - 1]); }
+  int at(std::size_t i) const { return static_cast<unsigned char>(buf_[i]); }
+
+ private:
+  Assembler& a_;
+  std::array<char, kStrBuf>& buf_;
+  const char* full_;
+  std::size_t len_ = 0;
+};
+
+int nodollar(Assembler& a) {
+  int c;
+  do c = srcgetc(a);
+  while (c == '$');
+  return c;
+}
+
+int readname(Assembler& a, int c) {
+  StrBuf name(a, kMsgSymbolTooLong);
+  name.put(lower(c));
+  for (;;) {
+    c = nodollar(a);
+    CharClass k = charclass(c);
+    if (k != ClassLetter && k != ClassDigit) break;
+    name.put(lower(c));
+  }
+  a.src.backchar = c;
+  if (name.size() > kNameLen) {
+    warn(a, WarnSymbolLength, 1);
+    name.cut(kNameLen);
+  }
+  return findname(a, name.text(), UNDEFSYM);
+}
+
+// Largest value that can take one more digit without passing 65535.
+bool roomfordigit(unsigned value, unsigned radix, int digit) {
+  switch (radix) {
+    case 16: return value < 4096;
+    case 8: return value < 8192;
+    case 2: return value <= 32767;
+    default: return value < 6553 || (value == 6553 && digit <= 5);
+  }
+}
+
+int numlit(Assembler& a, unsigned value) {
+  a.lex.tokval.num = static_cast<std::int16_t>(value);
+  return NUMLIT;
+}
+
+int readnumber(Assembler& a, int c) {
+  bool hex = c == '&';
+  if (hex) {
+    c = nodollar(a);
+    if (c >= 128 || !kNumCont[c]) {
+      // Nothing that can be a digit follows: keep that character for the
+      // statement (a newline still ends it) and make the number invalid.
+      a.src.backchar = c;
+      errflag(a, ErrI);
+      return numlit(a, 0);
+    }
+  }
+  StrBuf num(a, kMsgSymbolTooLong);
+  num.put(lower(c));
+  for (;;) {
+    c = nodollar(a);
+    if (c >= 128 || !kNumCont[c]) break;
+    num.put(lower(c));
+  }
+  a.src.backchar = c;
+  if (hex) num.put('h');
+
+  unsigned radix = 10;
+  switch (num.back()) {
+    case 'b': radix = 2; break;
+    case 'd': radix = 10; break;
+    case 'h': radix = 16; break;
+    case 'o':
+    case 'q': radix = 8; break;
+  }
+  std::size_t digits = num.size();
+  if (num.back() == 'b' || num.back() == 'd' || num.back() == 'h' || num.back() == 'o' ||
+      num.back() == 'q')
+    --digits;
+
+  unsigned value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    int ch = num.at(i);
+    // '&' only starts a number; anywhere else it is not a digit at all.
+    int digit = ch == '&' ? -1 : ch <= '9' ? ch - '0' : ch - 'a' + 10;
+    if (digit < 0 || static_cast<unsigned>(digit) >= radix) {
+      errflag(a, ErrI);
+      return numlit(a, 0);
+    }
+    if (!roomfordigit(value, radix, digit)) {
+      errflag(a, ErrV);
+      return numlit(a, 0);
+    }
+    value = value * radix + digit;
+  }
+  return numlit(a, value);
+}
+
+int readstring(Assembler& a, int quote) {
+  StrBuf str(a, kMsgStringOverflow);
+  for (;;) {
+    int c = srcgetc(a);
+    if (c == quote) {
+      c = srcgetc(a);
+      if (c != quote) {
+        a.src.backchar = c;
+        break;
+      }
+    } else if (c == '\n' || c == 0) {
+      errflag(a, ErrB);
+      a.src.backchar = c;
+      break;
+    }
+    // One short of the buffer's last text byte: a string holds 198.
+    if (str.size() == kStrMax - 1) fatal(a, kMsgStringOverflow);
+    str.put(c);
+  }
+  std::string_view text = str.text();
+  TokVal& v = a.lex.tokval;
+  if (text.size() >= 3) {
+    v.str = text.data();
+    return QSTRING;
+  }
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (text.size() == 2) {
+    v.num = static_cast<std::int16_t>(byte(1) * 256 + byte(0));
+    return CHAR2;
+  }
+  v.num = text.empty() ? 0 : static_cast<std::int8_t>(byte(0));
+  return CHAR1;
+}
+
+bool nonstandard(std::string_view name) {
+  return name == "cmp" || name == "jmp" || name == "v" || name == "nv";
+}
+
+}  // namespace
+
+CharClass charclass(int c) { return c >= 0 && c < 128 ? kClasses[c] : ClassPunct; }
+
+bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
+
+int nexttoken(Assembler& a) {
+  if (a.mac.argmode) return getarg(a);
+  for (;;) {
+    int c = srcgetc(a);
+    switch (charclass(c)) {
+      case ClassEnd:
+        if (a.mac.macdepth > 0) {
+          macpop(a);
+          continue;
+        }
+        return 0;
+      case ClassBlank: continue;
+      case ClassLetter:
+      case ClassFirst: return readname(a, c);
+      case ClassDigit:
+        if (skipping(a.cond)) return skiprest(a, c);
+        return readnumber(a, c);
+      case ClassPunct:
+        if (skipping(a.cond)) return skiprest(a, c);
+        if (c == '"') return readstring(a, c);
+        if (c == '\'') return a.lex.quotemode ? '\'' : readstring(a, c);
+        if (c == ';') return skiprest(a, c);
+        return c;
+    }
+  }
+}
+
+int findname(Assembler& a, std::string_view name, int kind) {
+  if (nonstandard(name)) warn(a, WarnNonStandard, 1);
+  const Item* item = findkeyword(name);
+  Item* symbol = nullptr;
+  if (!item) {
+    symbol = itemfind(a, name, kind);
+    if (!symbol) return 0;
+    item = symbol;
+  }
+  if (item->kind == ALUOP && a.src.blankcount >= 2) {
+    // and, xor and or after two blanks are expression operators.
+    switch (item->value) {
+      case 4: return '&';
+      case 5: return '^';
+      case 6: return '|';
+    }
+  }
+  if (skipping(a.cond)) {
+    bool ends = item->kind == ENDIFOP || (item->kind == ELSEOP && outerassembled(a.cond));
+    if (!ends) {
+      if (item->kind == IFOP) pushskip(a);
+      return skiprest(a, srcgetc(a));
+    }
+  }
+  a.lex.tokval.item = symbol;
+  a.lex.tokval.num = item->value;
+  if (item->kind == EQUOP) a.stmt.fwdseen = false;
+  return item->kind;
+}
+
+}  // namespace quarl

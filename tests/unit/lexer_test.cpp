@@ -1,0 +1,348 @@
+#include "source/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/assembler.h"
+#include "support.h"
+
+using quarl::FatalExit;
+using quarltest::SourceFixture;
+
+namespace {
+
+std::string tokname(int t) {
+  static const std::map<int, std::string> names = {
+      {quarl::NUMLIT, "NUMLIT"},   {quarl::CHAR1, "CHAR1"},       {quarl::CHAR2, "CHAR2"},
+      {quarl::QSTRING, "QSTRING"}, {quarl::UNDEFSYM, "UNDEFSYM"}, {quarl::LDOP, "LDOP"},
+      {quarl::NOARGOP, "NOARGOP"}, {quarl::ALUOP, "ALUOP"},       {quarl::EQUOP, "EQUOP"},
+      {quarl::ENDIFOP, "ENDIFOP"}, {quarl::ELSEOP, "ELSEOP"},     {quarl::JPOP, "JPOP"},
+      {quarl::JPCOND, "JPCOND"},   {quarl::RETOP, "RETOP"},       {quarl::REG8, "REG8"},
+      {quarl::ACCUM, "ACCUM"},     {quarl::HLREG, "HLREG"},       {quarl::LABELSYM, "LABELSYM"},
+  };
+  auto it = names.find(t);
+  return it != names.end() ? it->second : "T" + std::to_string(t);
+}
+
+// One token as text: kind and value, or the character.
+std::string describe(quarl::Assembler& a, int t) {
+  const quarl::TokVal& v = a.lex.tokval;
+  if (t == 0) return "END";
+  if (t == '\n') return "NL";
+  if (t < 256) {
+    if (t >= 32 && t < 127) return std::string("'") + static_cast<char>(t) + "'";
+    return "char " + std::to_string(t);
+  }
+  std::string s = tokname(t);
+  switch (t) {
+    case quarl::NUMLIT:
+    case quarl::CHAR2: return s + " " + std::to_string(static_cast<std::uint16_t>(v.num));
+    case quarl::CHAR1: return s + " " + std::to_string(v.num);
+    case quarl::QSTRING: return s + " " + v.str;
+  }
+  if (v.item) return s + " " + v.item->name;
+  return s + " " + std::to_string(v.num);
+}
+
+struct Lexed {
+  std::vector<std::string> tokens;
+  std::string flags;  // letters of the raised error flags
+  std::string err;
+};
+
+std::string flagletters(const quarl::Assembler& a) {
+  std::string s;
+  for (int k = 0; k < quarl::kErrKinds; ++k)
+    if (a.err.errflags[k]) s += quarl::kErrLetters[k];
+  return s;
+}
+
+Lexed lexall(SourceFixture& f, int limit = 64) {
+  Lexed out;
+  for (int i = 0; i < limit; ++i) {
+    int t = quarl::nexttoken(f.a);
+    out.tokens.push_back(describe(f.a, t));
+    if (t == 0) break;
+  }
+  out.flags = flagletters(f.a);
+  out.err = f.err.text();
+  return out;
+}
+
+Lexed lexall(const std::string& text) {
+  SourceFixture f(text);
+  return lexall(f);
+}
+
+struct Case {
+  std::string source;
+  std::vector<std::string> tokens;
+  std::string flags = "";
+};
+
+void check(const Case& c) {
+  Lexed got = lexall(c.source);
+  EXPECT_EQ(got.tokens, c.tokens) << "source: " << c.source;
+  EXPECT_EQ(got.flags, c.flags) << "source: " << c.source;
+}
+
+TEST(Lexer, NumbersInEveryRadix) {
+  const Case cases[] = {
+      {"0ffh", {"NUMLIT 255", "END"}},
+      {"&ff", {"NUMLIT 255", "END"}},
+      {"&$f$f", {"NUMLIT 255", "END"}},
+      {"ffh", {"UNDEFSYM ffh", "END"}},
+      {"0bh", {"NUMLIT 11", "END"}},
+      {"0B0H", {"NUMLIT 176", "END"}},
+      {"101b", {"NUMLIT 5", "END"}},
+      {"17o 17q 17Q", {"NUMLIT 15", "NUMLIT 15", "NUMLIT 15", "END"}},
+      {"99d 99", {"NUMLIT 99", "NUMLIT 99", "END"}},
+      {"1$0", {"NUMLIT 10", "END"}},
+      {"0 007", {"NUMLIT 0", "NUMLIT 7", "END"}},
+      {"0x1f", {"NUMLIT 0", "UNDEFSYM x1f", "END"}},
+      {"12\n", {"NUMLIT 12", "NL", "END"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lexer, NumberLimitsGiveVAndBadDigitsGiveI) {
+  const Case cases[] = {
+      {"65535", {"NUMLIT 65535", "END"}},
+      {"65536", {"NUMLIT 0", "END"}, "V"},
+      {"65540", {"NUMLIT 0", "END"}, "V"},
+      {"0ffffh", {"NUMLIT 65535", "END"}},
+      {"10000h", {"NUMLIT 0", "END"}, "V"},
+      {"177777o", {"NUMLIT 65535", "END"}},
+      {"200000o", {"NUMLIT 0", "END"}, "V"},
+      {"1111111111111111b", {"NUMLIT 65535", "END"}},
+      {"11111111111111111b", {"NUMLIT 0", "END"}, "V"},
+      {"12ab", {"NUMLIT 0", "END"}, "I"},  // radix 2 from the last b
+      {"1e", {"NUMLIT 0", "END"}, "I"},
+      {"19o", {"NUMLIT 0", "END"}, "I"},
+      {"2b", {"NUMLIT 0", "END"}, "I"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lexer, AmpersandThatIsNoDigit) {
+  const Case cases[] = {
+      // '&' before something that cannot continue a number: the number is
+      // 0 with I and the character stays for the statement.
+      {"&,1", {"NUMLIT 0", "','", "NUMLIT 1", "END"}, "I"},
+      {"&\nnop", {"NUMLIT 0", "NL", "NOARGOP 0", "END"}, "I"},
+      {"& 5", {"NUMLIT 0", "NUMLIT 5", "END"}, "I"},
+      // '&' after the first character is not a digit (it once read as -10).
+      {"5&3", {"NUMLIT 0", "END"}, "I"},
+      {"&f&f", {"NUMLIT 0", "END"}, "I"},
+      {"12&", {"NUMLIT 0", "END"}, "I"},
+      {"1&h", {"NUMLIT 0", "END"}, "I"},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lexer, OverlongNumbersEndTheRun) {
+  struct Long {
+    std::string source;
+    bool fatal;
+  };
+  const Long cases[] = {
+      {"&" + std::string(197, '0') + "1", false},  // 198 digits and the 'h'
+      {"&" + std::string(199, '1'), true},         // no room left for the 'h'
+      {std::string(199, '1'), false},
+      {std::string(200, '1'), true},
+  };
+  for (const Long& c : cases) {
+    SourceFixture f(c.source + "\n");
+    // A source line this long overflows the line buffer first; only the
+    // string buffer's own limit is under test here.
+    f.a.src.capturing = true;
+    if (c.fatal) {
+      EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
+      EXPECT_EQ(f.err.text(), "Symbol too long\n");
+    } else {
+      int t = quarl::nexttoken(f.a);
+      EXPECT_EQ(t, quarl::NUMLIT);
+      EXPECT_EQ(f.err.text(), "");
+    }
+  }
+}
+
+TEST(Lexer, StringsAndCharacterConstants) {
+  const Case cases[] = {
+      {"''", {"CHAR1 0", "END"}},
+      {"'a'", {"CHAR1 97", "END"}},
+      {"\"a\"", {"CHAR1 97", "END"}},
+      {"'ab'", {"CHAR2 25185", "END"}},  // 'b' * 256 + 'a'
+      {"'\xff\xfe'", {"CHAR2 65279", "END"}},
+      {"'\xe9'", {"CHAR1 -23", "END"}},  // a signed 8-bit value
+      {"'abc'", {"QSTRING abc", "END"}},
+      {"'it''s'", {"QSTRING it's", "END"}},
+      {"''''", {"CHAR1 39", "END"}},
+      {"\"'\"", {"CHAR1 39", "END"}},
+      {"'\"'", {"CHAR1 34", "END"}},
+      {"\"a\"\"b\"", {"QSTRING a\"b", "END"}},
+      {"'h\xe9llo'", {"QSTRING h\xe9llo", "END"}},
+      {"'ab\nnop", {"CHAR2 25185", "NL", "NOARGOP 0", "END"}, "B"},
+      {"\"abc", {"QSTRING abc", "END"}, "B"},
+      {"'x';y\nnop", {"CHAR1 120", "NL", "NOARGOP 0", "END"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lexer, StringBufferHoldsAtMost198) {
+  for (int len : {198, 199}) {
+    SourceFixture f("'" + std::string(len, 's') + "'\n");
+    f.a.src.capturing = true;  // past the line buffer, as above
+    if (len == 198) {
+      EXPECT_EQ(quarl::nexttoken(f.a), quarl::QSTRING);
+      EXPECT_EQ(std::string(f.a.lex.tokval.str).size(), 198u);
+    } else {
+      EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
+      EXPECT_EQ(f.err.text(), "string buffer overflow\n");
+    }
+  }
+}
+
+TEST(Lexer, NamesCommentsAndPunctuation) {
+  const Case cases[] = {
+      {"LD Ld ld", {"LDOP 0", "LDOP 0", "LDOP 0", "END"}},
+      {"a$b", {"UNDEFSYM ab", "END"}},
+      {"$", {"'$'", "END"}},
+      {"?x @y _z", {"UNDEFSYM ?x", "UNDEFSYM @y", "UNDEFSYM _z", "END"}},
+      {"x?y", {"UNDEFSYM x", "UNDEFSYM ?y", "END"}},
+      {"a1&b", {"UNDEFSYM a1&b", "END"}},
+      {"ld a,(hl) ; load\nnop",
+       {"LDOP 0", "ACCUM 7", "','", "'('", "HLREG 32", "')'", "NL", "NOARGOP 0", "END"}},
+      {"x: ; only a comment", {"UNDEFSYM x", "':'", "NL", "END"}},
+      {"1+2*[3]", {"NUMLIT 1", "'+'", "NUMLIT 2", "'*'", "'['", "NUMLIT 3", "']'", "END"}},
+      // High bytes outside strings are tokens of their own.
+      {"nop\xe9", {"NOARGOP 0", "char 233", "END"}},
+      {"\x80", {"char 128", "END"}},
+      {"x\ry", {"UNDEFSYM x", "UNDEFSYM y", "END"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lexer, NulEndsTheInput) { check({std::string("ab\0nop\n", 7), {"UNDEFSYM ab", "END"}}); }
+
+TEST(Lexer, LongNamesAreCutTo40WithOneWarning) {
+  std::string longname(41, 'q');
+  SourceFixture f("\tjp " + longname + std::string(10, 'r') + "\n");
+  Lexed got = lexall(f);
+  ASSERT_EQ(got.tokens.size(), 4u);
+  EXPECT_EQ(got.tokens[1], "UNDEFSYM " + std::string(40, 'q'));
+  EXPECT_EQ(got.err, "main.z:1: warning: Symbol length exceeded\n");
+  // A 199-character name is the longest that fits the string buffer.
+  SourceFixture ok(std::string(199, 'n') + "\n");
+  EXPECT_EQ(quarl::nexttoken(ok.a), quarl::UNDEFSYM);
+  SourceFixture toolong(std::string(200, 'n') + "\n");
+  EXPECT_THROW(quarl::nexttoken(toolong.a), FatalExit);
+  EXPECT_EQ(toolong.err.text(), "Symbol too long\n");
+}
+
+TEST(Lexer, QuoteModeMakesTheQuoteAToken) {
+  SourceFixture f("af'\n");
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::AFREG);
+  f.a.lex.quotemode = true;
+  EXPECT_EQ(quarl::nexttoken(f.a), '\'');
+  f.a.lex.quotemode = false;
+  EXPECT_EQ(quarl::nexttoken(f.a), '\n');
+}
+
+TEST(Lexer, AndXorOrBecomeOperatorsAfterTwoBlanks) {
+  const Case cases[] = {
+      {"and 0fh", {"ALUOP 4", "NUMLIT 15", "END"}},  // one blank read when the word ends
+      {" and 0fh", {"'&'", "NUMLIT 15", "END"}},
+      {"\tand\t0fh", {"'&'", "NUMLIT 15", "END"}},
+      {"\tand(hl)", {"ALUOP 4", "'('", "HLREG 32", "')'", "END"}},
+      {"x equ 1 and 2", {"UNDEFSYM x", "EQUOP 0", "NUMLIT 1", "'&'", "NUMLIT 2", "END"}},
+      {"x equ 1 xor 2 or 4",
+       {"UNDEFSYM x", "EQUOP 0", "NUMLIT 1", "'^'", "NUMLIT 2", "'|'", "NUMLIT 4", "END"}},
+      {"\tcp 5\n\tsub 1", {"ALUOP 7", "NUMLIT 5", "NL", "ALUOP 2", "NUMLIT 1", "END"}},
+      {"  and 1\nand 2", {"'&'", "NUMLIT 1", "NL", "ALUOP 4", "NUMLIT 2", "END"}},
+  };
+  for (const Case& c : cases) check(c);
+}
+
+TEST(Lexer, EquClearsTheForwardMark) {
+  SourceFixture f("x equ 1\n");
+  f.a.stmt.fwdseen = true;
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
+  EXPECT_TRUE(f.a.stmt.fwdseen);
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::EQUOP);
+  EXPECT_FALSE(f.a.stmt.fwdseen);
+}
+
+TEST(Lexer, NonStandardWordsWarnWithTheLineOfTheWord) {
+  struct Warn {
+    std::string source;
+    std::string err;
+  };
+  const Warn cases[] = {
+      {"\tnop\n\tret\tnv\n\tnop\n", "main.z:2: warning: Non-standard syntax\n"},
+      {"\tnop\n\tjp\tnv,x\n", "main.z:2: warning: Non-standard syntax\n"},
+      {"\tnop\n\tnop\n\tret nv", "main.z:3: warning: Non-standard syntax\n"},
+      {"\tcmp 1 ; cmp\n", "main.z:1: warning: Non-standard syntax\n"},
+      {"\tjmp x\n\tret v\n",
+       "main.z:1: warning: Non-standard syntax\nmain.z:2: warning: Non-standard syntax\n"},
+  };
+  for (const Warn& c : cases) {
+    SourceFixture f(c.source);
+    Lexed got = lexall(f);
+    EXPECT_EQ(got.err, c.err) << c.source;
+  }
+  // v and nv are pe and po, cmp is cp, jmp is jp.
+  check({"cmp jmp v nv", {"ALUOP 7", "JPOP 195", "JPCOND 40", "JPCOND 32", "END"}});
+}
+
+TEST(Lexer, SkippedLinesYieldOnlyTheWordsThatEndTheSection) {
+  struct Skip {
+    std::string source;
+    int levels;  // open skipped levels below the top one
+    std::vector<std::string> tokens;
+    int condtop;  // the top level after the tokens
+  };
+  const Skip cases[] = {
+      {"\tnop\n5 x\n'abc' y\n; c\n(x)\n", 0, {"NL", "NL", "NL", "NL", "NL", "END"}, 1},
+      {"endif junk\n", 0, {"ENDIFOP 0", "NL", "END"}, 1},
+      {"else\n", 0, {"ELSEOP 0", "NL", "END"}, 1},
+      {"else\n", 1, {"NL", "END"}, 2},  // an else inside an outer skipped section
+      {"if 1\nelse\nendif\n", 0, {"NL", "NL", "ENDIFOP 0", "NL", "END"}, 2},
+      {"  and x\n", 0, {"'&'", "NL", "END"}, 1},  // the operator rule comes first
+  };
+  for (const Skip& c : cases) {
+    SourceFixture f(c.source);
+    for (int i = 0; i <= c.levels; ++i) f.a.cond.condstack[++f.a.cond.condtop] = 1;
+    Lexed got = lexall(f);
+    EXPECT_EQ(got.tokens, c.tokens) << c.source;
+    EXPECT_EQ(f.a.cond.condtop, c.condtop) << c.source;
+  }
+  // The first word of a skipped line is still looked up: its warning stays.
+  SourceFixture f("\tjmp x\n");
+  f.a.cond.condstack[++f.a.cond.condtop] = 1;
+  EXPECT_EQ(lexall(f).err, "main.z:1: warning: Non-standard syntax\n");
+}
+
+TEST(Lexer, AnIfInASkippedSectionCanOverflowTheStack) {
+  SourceFixture f("if 1\nif 1\n");
+  f.a.cond.condtop = quarl::kCondLevels - 2;
+  f.a.cond.condstack[f.a.cond.condtop] = 1;
+  EXPECT_EQ(quarl::nexttoken(f.a), '\n');  // the 19th open level
+  EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
+  EXPECT_EQ(f.err.text(), "Too many ifs\n");
+}
+
+TEST(FindName, LookingWithoutInsertingLeavesTheTableAlone) {
+  SourceFixture f("");
+  EXPECT_EQ(quarl::findname(f.a, "fresh", 0), 0);
+  EXPECT_EQ(f.a.items.itemcount, 0);
+  EXPECT_EQ(quarl::findname(f.a, "fresh", quarl::UNDEFSYM), quarl::UNDEFSYM);
+  EXPECT_EQ(quarl::findname(f.a, "fresh", 0), quarl::UNDEFSYM);
+  EXPECT_EQ(quarl::findname(f.a, "ld", quarl::UNDEFSYM), quarl::LDOP);
+  EXPECT_EQ(f.a.items.itemcount, 1);  // keywords never take a slot
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/assembler.h"
+#include "source/source.h"
+#include "support.h"
+
+using quarl::FatalExit;
+using quarltest::SourceFixture;
+
+namespace {
+
+// Reads n characters (or up to the end) as text; 0 shows as '@'.
+std::string readn(quarl::Assembler& a, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) {
+    int c = quarl::srcgetc(a);
+    s += c == 0 ? '@' : static_cast<char>(c);
+  }
+  return s;
+}
+
+// Reads n lines, emptying the line buffer after each as the listing does.
+void readlines(quarl::Assembler& a, int n) {
+  for (int i = 0; i < n;) {
+    if (quarl::srcgetc(a) == '\n') {
+      ++i;
+      a.src.linelen = 0;
+    }
+  }
+}
+
+std::string linetext(const quarl::Assembler& a) {
+  return std::string(a.src.linebuf.data(), a.src.linelen);
+}
+
+TEST(Reader, DeliversFilesAsDosTextWithLineCounts) {
+  SourceFixture f(std::string("ab\r\nc\rd\n\0e\x1Az\n", 14));
+  EXPECT_EQ(readn(f.a, 10), "ab\nc\rd\n@e@");
+  EXPECT_EQ(quarl::srcgetc(f.a), 0);  // the end persists
+  EXPECT_EQ(f.a.src.current().lineno, 2);
+}
+
+TEST(Reader, PushBackAndPendingTextComeFirst) {
+  SourceFixture f("f \n");
+  f.a.src.backchar = 'b';
+  const char pend[] = "p q";
+  f.a.src.pendtext = pend;
+  EXPECT_EQ(readn(f.a, 6), "bp qf ");
+  // The pushed-back character was stored when first read, so it is not
+  // stored again; inserted blanks are not counted as the file's blanks.
+  EXPECT_EQ(linetext(f.a), "p qf ");
+  EXPECT_EQ(f.a.src.blankcount, 1);
+  EXPECT_EQ(quarl::srcgetc(f.a), '\n');
+  EXPECT_EQ(f.a.src.blankcount, 0);
+  EXPECT_EQ(f.a.src.current().lineno, 1);
+}
+
+TEST(Reader, SkipRestStopsAtTheLineEndOrTheEnd) {
+  SourceFixture f("rest of line\nnext");
+  EXPECT_EQ(quarl::skiprest(f.a, quarl::srcgetc(f.a)), '\n');
+  EXPECT_EQ(quarl::srcgetc(f.a), 'n');
+  EXPECT_EQ(quarl::skiprest(f.a, 'x'), '\n');  // stopped at the end of the input
+  EXPECT_EQ(quarl::skiprest(f.a, '\n'), '\n');
+}
+
+TEST(Reader, ALineHoldsAtMost199Characters) {
+  for (int len : {199, 200}) {
+    std::string line(len - 1, 'x');
+    SourceFixture f(line + "\n");
+    readn(f.a, len);
+    if (len == 199) {
+      EXPECT_EQ(quarl::lineput(f.a, 0), 0);  // the terminator still fits
+    } else {
+      EXPECT_THROW(quarl::lineput(f.a, 0), FatalExit);
+      EXPECT_EQ(f.err.text(), "line buffer overflow\n");
+      // The listing (standard output here) gets the text read so far.
+      EXPECT_EQ(f.out.text(), line + "\n\n");
+    }
+  }
+  SourceFixture f(std::string(201, 'y'));
+  EXPECT_THROW(readn(f.a, 201), FatalExit);
+  EXPECT_EQ(f.out.text(), std::string(200, 'y') + "\n");
+}
+
+TEST(Reader, IncludesNestSevenDeep) {
+  SourceFixture f("main\n");
+  for (int i = 1; i <= 7; ++i) {
+    ASSERT_NO_THROW(quarl::pushsource(f.a, f.dir.write("i" + std::to_string(i) + ".z", "x\n")));
+  }
+  EXPECT_EQ(f.a.src.depth, 7);
+  EXPECT_THROW(quarl::pushsource(f.a, f.dir.write("i8.z", "x\n")), FatalExit);
+  EXPECT_EQ(f.err.text(), "Too many nested includes\n");
+  // Reading runs through the innermost file and back out to the main file.
+  std::string expected;
+  for (int i = 0; i < 7; ++i) expected += "x\n";
+  EXPECT_EQ(readn(f.a, 7 * 2 + 5), expected + "main\n");
+  EXPECT_EQ(f.a.src.depth, 0);
+}
+
+TEST(Reader, IncludeNamesUseBackslashes) {
+  SourceFixture f("main\n");
+  std::filesystem::create_directories(f.dir.file("sub"));
+  std::string name = f.dir.write("sub/inc.z", "inc\n");
+  quarl::pushsource(f.a, name);
+  std::string shown = name;
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  EXPECT_EQ(f.a.src.current().name, shown);
+  EXPECT_EQ(readn(f.a, 4), "inc\n");
+
+  EXPECT_THROW(quarl::pushsource(f.a, "no/such.z"), FatalExit);
+  EXPECT_EQ(f.err.text(), "Cannot open include file `no\\such.z'\n");
+}
+
+TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
+  SourceFixture f("a\nb ; c\n");
+  EXPECT_EQ(readn(f.a, 2), "a\n");
+  quarl::pushsource(f.a, f.dir.write("inc.z", "x ; comment"));
+  // The comment in the include ends at its own end, not in main's next line.
+  EXPECT_EQ(quarl::srcgetc(f.a), 'x');
+  EXPECT_EQ(quarl::skiprest(f.a, quarl::srcgetc(f.a)), '\n');
+  EXPECT_EQ(f.a.src.depth, 1);
+  EXPECT_EQ(f.a.src.current().lineno, 1);  // the line feed counts to the include
+  EXPECT_EQ(readn(f.a, 8), "b ; c\n@@");
+  EXPECT_EQ(f.a.src.current().lineno, 2);
+  // An include that does end in a line feed gets nothing extra, and the
+  // main file keeps ending where its bytes end.
+  SourceFixture g("m");
+  quarl::pushsource(g.a, g.dir.write("inc.z", "x\n"));
+  EXPECT_EQ(readn(g.a, 4), "x\nm@");
+}
+
+TEST(Reader, BannersInPassTwoWhenListed) {
+  SourceFixture f("a\n");
+  f.a.pass2 = 1;
+  EXPECT_EQ(readn(f.a, 2), "a\n");
+  quarl::pushsource(f.a, f.dir.write("inc.z", "i\n"));
+  std::string incname = f.a.src.current().name;
+  EXPECT_EQ(readn(f.a, 4), "i\n@@");
+  EXPECT_EQ(f.out.text(), "**** " + incname + " ****\n**** main.z ****\n**** main.z ****\n");
+  // Nothing in pass 1.
+  SourceFixture g("a\n");
+  quarl::pushsource(g.a, g.dir.write("inc.z", "i\n"));
+  readn(g.a, 6);
+  EXPECT_EQ(g.out.text(), "");
+}
+
+TEST(Reader, UnlistedIncludesRestoreTheListingState) {
+  for (bool listoff : {false, true}) {
+    SourceFixture f("a\nb\n");
+    f.a.opt.noinclist = true;
+    f.a.pass2 = 1;
+    f.a.src.listoff = listoff;
+    EXPECT_EQ(readn(f.a, 2), "a\n");
+    quarl::pushsource(f.a, f.dir.write("inc.z", "i\n"));
+    EXPECT_TRUE(f.a.src.listoff);
+    EXPECT_EQ(readn(f.a, 3), "i\nb");
+    EXPECT_EQ(f.a.src.listoff, listoff);
+    // Both banners are listed while the including file is listed.
+    std::string incname = f.dir.file("inc.z");
+    quarl::slashfix(incname);
+    std::string banners = listoff ? "" : "**** " + incname + " ****\n**** main.z ****\n";
+    EXPECT_EQ(f.out.text(), banners);
+  }
+}
+
+TEST(Reader, LineNumbersPast32767StayPositive) {
+  SourceFixture f(std::string(40000, '\n') + "\tret nv\n");
+  readlines(f.a, 40000);
+  f.a.src.listoff = true;
+  quarl::pushsource(f.a, f.dir.write("inc.z", "i\n"));
+  readlines(f.a, 1);
+  readn(f.a, 5);
+  EXPECT_TRUE(f.a.src.listoff);  // restored after the include
+  quarl::warn(f.a, quarl::WarnNonStandard, 1);
+  EXPECT_EQ(f.err.text(), "main.z:40001: warning: Non-standard syntax\n");
+}
+
+}  // namespace
