@@ -48,9 +48,9 @@ void errflag(Assembler& a, ErrKind k) {
 }
 
 void warn(Assembler& a, Warning w, int offset) {
-  const SourceEntry& e = a.src.current();
-  long line = e.lineno + (e.atlinestart ? 0 : offset);
-  std::fprintf(a.errout, "%s:%ld: warning: %s\n", e.name.c_str(), line, kWarningText[w]);
+  (void)offset;
+  std::fprintf(a.errout, "%s:%ld: warning: %s\n", a.src.current().name.c_str(), curline(a.src),
+               kWarningText[w]);
 }
 
 void fatal(Assembler& a, std::string_view msg) {

@@ -44,10 +44,23 @@ struct ErrorState {
 // Raises the current line's flag of kind k.
 void errflag(Assembler& a, ErrKind k);
 
-// "file:line: warning: text". offset 1 is for callers that run while their
-// line is being read; it is dropped when the newline that ends the line has
-// already been counted, so the number is always the line of the word.
+// "file:line: warning: text", always with the number of the line the
+// warning belongs to (curline). offset says whether the caller runs while
+// its line is being read (1) or from a statement action (0); both read the
+// same line number once the newline is taken into account.
 void warn(Assembler& a, Warning w, int offset);
+
+// One error message: "file:line: Kind error", sets exitstatus; with -S the
+// line buffer follows.
+void errmsg(Assembler& a, ErrKind k);
+// Pass 1, end of a statement: messages for B E F I M, those flags cleared.
+void reporterrs(Assembler& a);
+// Pass 2, end of a statement: every flag listed (when the line is),
+// counted, cleared; messages for P to G; the listing stream flushed.
+void listerrs(Assembler& a, bool listed);
+// End of a pass: flags still raised (the input ended inside a statement)
+// are processed as that pass processes a line's flags.
+void passflags(Assembler& a);
 
 // Writes the line read so far to the listing, then the message; ends the run.
 [[noreturn]] void fatal(Assembler& a, std::string_view msg);

@@ -2,6 +2,7 @@
 // listed.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,6 +30,13 @@ bool islisted(Assembler& a);
 
 // Before every line written to the listing: page break and header.
 void paginate(Assembler& a);
+
+// End of a statement that has an address: listed with addr and the emit
+// buffer's bytes (pass 2), bytes to the object file, the line's flags
+// processed, loccnt advanced, emit buffer and line buffer emptied.
+void listcode(Assembler& a, std::uint16_t addr);
+// End of a statement listed without address or bytes.
+void listline(Assembler& a);
 
 // "**** name ****" where reading enters or leaves an include file.
 void banner(Assembler& a, std::string_view name);

@@ -20,8 +20,20 @@ struct CondState {
 struct StatementState {
   std::uint16_t loccnt = 0;  // the value of '$'
   bool phaseon = false;
+  std::uint16_t phasebase = 0;  // the phased address the section started at
+  std::uint16_t phasesave = 0;  // the real address when the phase opened
+  bool firstorg = true;         // no org assembled yet in the run
+  std::uint16_t loadaddr = 0;   // the first org's operand
+  bool startset = false;        // an end with an operand was assembled
+  std::uint16_t startaddr = 0;
   bool fwdseen = false;  // an expression used an undefined symbol
 };
+
+// The address the next byte really goes to: inside a phase, loccnt is the
+// phased address.
+inline std::uint16_t realaddr(const StatementState& s) {
+  return s.phaseon ? static_cast<std::uint16_t>(s.phasesave + (s.loccnt - s.phasebase)) : s.loccnt;
+}
 
 void parsepass(Assembler& a);
 

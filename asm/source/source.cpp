@@ -24,6 +24,11 @@ void restorelistoff(SourceState& src) {
 
 }  // namespace
 
+long curline(const SourceState& src) {
+  const SourceEntry& e = src.srcstack[src.depth];
+  return e.lineno + (e.atlinestart ? 0 : 1);
+}
+
 int lineput(Assembler& a, int c) {
   if (c == -1) c = 0;
   SourceState& src = a.src;

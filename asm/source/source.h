@@ -48,6 +48,11 @@ int srcgetc(Assembler& a);
 // Reads up to the end of the line (or input) from c on; returns newline.
 int skiprest(Assembler& a, int c);
 
+// The number of the line being read, for messages, warnings and the
+// listing: a newline is counted when it is read, so until the current
+// line's own newline has come, that is lineno + 1.
+long curline(const SourceState& src);
+
 // Appends c to the line buffer (-1 as 0) and returns it.
 int lineput(Assembler& a, int c);
 
