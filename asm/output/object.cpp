@@ -1,13 +1,223 @@
 #include "output/object.h"
 
+#include <algorithm>
+
 #include "driver/assembler.h"
 
 namespace quarl {
 
+namespace {
+
+constexpr std::uint8_t kHexData = 0;  // Intel hex record types
+constexpr std::uint8_t kHexEnd = 1;
+constexpr std::uint32_t kAddressSpace = 0x10000;
+constexpr std::uint8_t kCtrlZ = 0x1A;  // CP/M end of file after a partial last record
+constexpr std::size_t kAmsdosBlock = 128;
+
+// The prefixes and one-byte opcodes of the Z80 that the 8080 lacks: ex af,af',
+// djnz, the five jr, exx, and CB DD ED FD.
+constexpr std::array<std::uint8_t, 12> kZ80Only = {0x08, 0x10, 0x18, 0x20, 0x28, 0x30,
+                                                   0x38, 0xCB, 0xD9, 0xDD, 0xED, 0xFD};
+
+// AMSDOS header fields that the object writer fills; the rest stays zero.
+constexpr std::size_t kAmsdosFilled = 69;
+constexpr std::size_t kAmsdosName = 1;
+constexpr char kAmsdosNameText[] = "FILENAMEBIN";
+constexpr std::size_t kAmsdosType = 18;
+constexpr std::uint8_t kAmsdosBinary = 2;
+constexpr std::size_t kAmsdosLoad = 21;
+constexpr std::size_t kAmsdosLength = 24;
+constexpr std::size_t kAmsdosEntry = 26;
+constexpr std::size_t kAmsdosLength24 = 64;
+constexpr std::size_t kAmsdosChecksum = 67;
+
+void failed(Assembler& a) { a.obj.writefailed = true; }
+
+// Every write to the object file goes through these; a failure is noted
+// and reported once at the end, without stopping the run.
+void writeraw(Assembler& a, const std::uint8_t* p, std::size_t n) {
+  if (n != 0 && std::fwrite(p, 1, n, a.obj.stream.get()) != n) failed(a);
+}
+
+void writechar(Assembler& a, int c) {
+  if (std::fputc(c, a.obj.stream.get()) == EOF) failed(a);
+}
+
+void writezeros(Assembler& a, std::size_t n) {
+  static constexpr std::array<std::uint8_t, 4096> kZeros{};
+  while (n > 0) {
+    std::size_t part = std::min(n, kZeros.size());
+    writeraw(a, kZeros.data(), part);
+    n -= part;
+  }
+}
+
+// hexbyte cannot report a failed fputc, but the stream's error indicator
+// keeps it.
+void checkstream(Assembler& a) {
+  if (std::ferror(a.obj.stream.get())) failed(a);
+}
+
+// Gap fill is raw zeros in the image forms only; hex records carry their
+// addresses instead.
+bool imagefill(const Assembler& a) { return a.pass2 && a.opt.objout && !a.opt.hexout; }
+
+void put16(std::array<std::uint8_t, kAmsdosHeader>& h, std::size_t at, std::uint16_t v) {
+  h[at] = static_cast<std::uint8_t>(v & 0xFF);
+  h[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void amsdosfinish(Assembler& a) {
+  // Measured from the real address, so a phase still open at the end does
+  // not count its phased offset.
+  auto length = static_cast<std::uint16_t>(realaddr(a.stmt) - a.stmt.loadaddr);
+  if (length % kAmsdosBlock != 0) writechar(a, kCtrlZ);
+
+  std::array<std::uint8_t, kAmsdosHeader> h{};
+  std::copy_n(kAmsdosNameText, sizeof kAmsdosNameText - 1, h.begin() + kAmsdosName);
+  h[kAmsdosType] = kAmsdosBinary;
+  put16(h, kAmsdosLoad, a.stmt.loadaddr);
+  put16(h, kAmsdosLength, length);
+  put16(h, kAmsdosEntry, a.stmt.loadaddr);
+  put16(h, kAmsdosLength24, length);  // the third byte, at 66, stays 0
+  std::uint16_t sum = 0;
+  for (std::size_t i = 0; i < kAmsdosChecksum; ++i) sum = static_cast<std::uint16_t>(sum + h[i]);
+  put16(h, kAmsdosChecksum, sum);
+
+  // Not rewind(): it would clear the error indicator that a failed flush of
+  // the data just set.
+  checkstream(a);
+  if (std::fseek(a.obj.stream.get(), 0, SEEK_SET) != 0) failed(a);
+  writeraw(a, h.data(), kAmsdosFilled);
+}
+
+void hexend(Assembler& a) {
+  std::FILE* f = a.obj.stream.get();
+  writechar(a, ':');
+  if (a.stmt.startset) {
+    int hi = a.stmt.startaddr >> 8, lo = a.stmt.startaddr & 0xFF;
+    hexbyte(f, 0);
+    hexbyte(f, hi);
+    hexbyte(f, lo);
+    hexbyte(f, kHexEnd);
+    hexbyte(f, (0xFF - hi - lo) & 0xFF);
+  } else {
+    for (int i = 0; i < 5; ++i) hexbyte(f, 0);
+  }
+  writechar(a, '\n');
+  checkstream(a);
+}
+
+void emitbytes(Assembler& a, std::initializer_list<int> bytes) {
+  ObjectState& o = a.obj;
+  for (int b : bytes) {
+    if (o.emitlen >= kEmitMax) fatal(a, kMsgEmitOverflow);
+    o.emitbuf[o.emitlen++] = static_cast<std::uint8_t>(b & 0xFF);
+  }
+}
+
+}  // namespace
+
 void objstart(Assembler& a) {
   if (!a.opt.amsdos || !a.obj.stream) return;
-  const std::array<std::uint8_t, kAmsdosHeader> zeros{};
-  std::fwrite(zeros.data(), 1, zeros.size(), a.obj.stream.get());
+  writezeros(a, kAmsdosHeader);
+}
+
+void emit(Assembler& a, std::initializer_list<int> bytes) {
+  emitbytes(a, bytes);
+  if (!a.opt.only8080 || bytes.size() == 0) return;
+  auto first = static_cast<std::uint8_t>(*bytes.begin() & 0xFF);
+  if (std::find(kZ80Only.begin(), kZ80Only.end(), first) != kZ80Only.end()) errflag(a, ErrZ);
+}
+
+void emitdata(Assembler& a, std::initializer_list<int> bytes) { emitbytes(a, bytes); }
+
+void putobj(Assembler& a, std::uint8_t b) {
+  ObjectState& o = a.obj;
+  if (!a.pass2 || !a.opt.objout || !o.stream) return;
+  o.objbuf[o.objlen++] = b;
+  // A hex record must not run past FFFFh: the next one starts at 0000h.
+  if (o.objlen == kObjRecord || o.objaddr + o.objlen == kAddressSpace) flushobj(a);
+}
+
+void flushobj(Assembler& a) {
+  ObjectState& o = a.obj;
+  std::size_t k = o.objlen;
+  if (!a.pass2 || !a.opt.objout) return;
+  o.bytecount += static_cast<std::uint32_t>(k);
+  if (k == 0 || !o.stream) return;
+
+  std::FILE* f = o.stream.get();
+  const int hi = o.objaddr >> 8, lo = o.objaddr & 0xFF;
+  if (a.opt.hexout) {
+    writechar(a, ':');
+    hexbyte(f, static_cast<int>(k));
+    hexbyte(f, hi);
+    hexbyte(f, lo);
+    hexbyte(f, kHexData);
+  }
+  o.objaddr = static_cast<std::uint16_t>(o.objaddr + k);
+  if (a.opt.hexout) {
+    int sum = static_cast<int>(k) + hi + lo + kHexData;
+    for (std::size_t i = 0; i < k; ++i) {
+      hexbyte(f, o.objbuf[i]);
+      sum += o.objbuf[i];
+    }
+    hexbyte(f, -sum & 0xFF);
+    writechar(a, '\n');
+    checkstream(a);
+  } else {
+    writeraw(a, o.objbuf.data(), k);
+  }
+  o.objlen = 0;
+}
+
+void hexbyte(std::FILE* f, int b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::fputc(kDigits[(b >> 4) & 0xF], f);
+  std::fputc(kDigits[b & 0xF], f);
+}
+
+void objorg(Assembler& a, std::uint16_t v) {
+  flushobj(a);
+  // G and the fill follow the form chosen, even under -b. Before anything
+  // was assembled the image simply starts at v. A counter that has wrapped
+  // to 0 stands for 10000h: every org from there goes back.
+  if (a.pass2 && !a.opt.hexout && a.obj.begun) {
+    std::uint32_t from = a.stmt.loccnt == 0 ? kAddressSpace : a.stmt.loccnt;
+    if (v < from)
+      errflag(a, ErrG);
+    else if (a.opt.objout && a.obj.stream)
+      writezeros(a, v - from);
+  }
+  a.obj.objaddr = v;
+}
+
+void objdefs(Assembler& a, std::int16_t n) {
+  if (n == 0) return;
+  flushobj(a);
+  // Our own address, not loccnt: inside a phase loccnt is the phased one.
+  a.obj.objaddr = static_cast<std::uint16_t>(a.obj.objaddr + n);
+  if (imagefill(a) && a.obj.stream && n > 0) writezeros(a, static_cast<std::size_t>(n));
+}
+
+void objfinish(Assembler& a) {
+  if (!a.opt.objout || !a.obj.stream) return;
+  flushobj(a);
+  if (a.opt.hexout)
+    hexend(a);
+  else if (a.opt.amsdos)
+    amsdosfinish(a);
+  if (std::fflush(a.obj.stream.get()) != 0) failed(a);
+  checkstream(a);
+  // Closed here rather than at exit, so a failing close is reported too.
+  if (std::fclose(a.obj.stream.release()) != 0) failed(a);
+
+  if (a.obj.writefailed) {
+    std::fprintf(a.errout, "%s `%s'\n", kMsgObjectWrite, a.opt.objname.c_str());
+    std::fflush(a.errout);
+    a.err.exitstatus = 1;
+  }
 }
 
 }  // namespace quarl
