@@ -9,11 +9,8 @@ namespace quarl {
 
 namespace {
 
-// The line buffer's text up to the first NUL, as a C string would print it.
-std::string_view linetext(const SourceState& src) {
-  std::string_view text(src.linebuf.data(), src.linelen);
-  return text.substr(0, text.find('\0'));
-}
+constexpr char kFmtErrMsg[] = "%s:%ld: %s error\n";
+constexpr char kFmtErrLine[] = "*** %s error ***";
 
 void writeline(Assembler& a) {
   std::FILE* list = a.list.stream;
@@ -51,6 +48,57 @@ void warn(Assembler& a, Warning w, int offset) {
   (void)offset;
   std::fprintf(a.errout, "%s:%ld: warning: %s\n", a.src.current().name.c_str(), curline(a.src),
                kWarningText[w]);
+}
+
+void errmsg(Assembler& a, ErrKind k) {
+  a.err.exitstatus = 1;
+  std::fprintf(a.errout, kFmtErrMsg, a.src.current().name.c_str(), curline(a.src), kErrNames[k]);
+  if (a.opt.showline) {
+    // The text usually ends with the line's own line end already.
+    std::string_view text = linetext(a.src);
+    std::fprintf(a.errout, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+}
+
+void reporterrs(Assembler& a) {
+  // P to G are left for pass 2, which clears every flag when it starts.
+  for (int k = 0; k < ErrP; ++k) {
+    if (!a.err.errflags[k]) continue;
+    errmsg(a, static_cast<ErrKind>(k));
+    a.err.errflags[k] = 0;
+  }
+}
+
+void listerrs(Assembler& a, bool listed) {
+  ErrorState& e = a.err;
+  std::FILE* list = a.list.stream;
+  for (int k = 0; k < kErrKinds; ++k) {
+    if (!e.errflags[k]) continue;
+    if (listed) {
+      paginate(a);
+      if (a.opt.terse)
+        std::fputc(kErrLetters[k], list);
+      else
+        std::fprintf(list, kFmtErrLine, kErrNames[k]);
+      std::fputc('\n', list);
+    }
+    e.errflags[k] = 0;
+    if (e.errcounts[k] != UINT16_MAX) ++e.errcounts[k];
+    // B to M were reported in pass 1; one that only pass 2 raises gets no
+    // message but must still fail the run.
+    e.exitstatus = 1;
+    if (k >= ErrP) errmsg(a, static_cast<ErrKind>(k));
+  }
+  // Only a listing on standard output may interleave with the messages;
+  // a listing file is left to its buffer.
+  if (list == a.out) std::fflush(list);
+}
+
+void passflags(Assembler& a) {
+  if (a.pass2)
+    listerrs(a, islisted(a));
+  else
+    reporterrs(a);
 }
 
 void fatal(Assembler& a, std::string_view msg) {

@@ -13,6 +13,22 @@ struct Assembler;
 constexpr int kErrKinds = 12;
 constexpr char kErrLetters[] = "BEFIMPUVORZG";
 static_assert(sizeof kErrLetters - 1 == kErrKinds);
+// Each kind's name in messages, error lines and the report, in letter order.
+constexpr const char* kErrNames[] = {
+    "Balance",
+    "Expression",
+    "Format",
+    "Digit",
+    "Mult. def.",
+    "Phase",
+    "Undeclared",
+    "Value",
+    "Phase/Dephase",
+    "Forward ref. to EQU with forward ref.",
+    "Z80-specific instruction",
+    "Retrograde ORG",
+};
+static_assert(sizeof kErrNames / sizeof kErrNames[0] == kErrKinds);
 
 // Index of each kind in errflags and errcounts.
 enum ErrKind : int { ErrB, ErrE, ErrF, ErrI, ErrM, ErrP, ErrU, ErrV, ErrO, ErrR, ErrZ, ErrG };

@@ -4,8 +4,29 @@
 
 #include "driver/assembler.h"
 #include "parser/cond.h"
+#include "parser/parser.h"
 
 namespace quarl {
+
+namespace {
+
+constexpr std::size_t kBytesPerLine = 4;  // bytes shown on a code or continuation line
+constexpr char kFmtLineNumber[] = "%4ld:\t";
+constexpr char kContinuation[] = "      ";  // under the address and its two spaces
+constexpr char kNoBytes[] = "  ";           // an empty byte place
+
+void linenumber(Assembler& a) {
+  if (a.opt.linenums) std::fprintf(a.list.stream, kFmtLineNumber, curline(a.src));
+}
+
+void puttext(std::FILE* f, std::string_view text) { std::fwrite(text.data(), 1, text.size(), f); }
+
+}  // namespace
+
+std::string_view linetext(const SourceState& src) {
+  std::string_view text(src.linebuf.data(), src.linelen);
+  return text.substr(0, text.find('\0'));
+}
 
 bool islisted(Assembler& a) {
   const Options& o = a.opt;
@@ -38,6 +59,72 @@ void paginate(Assembler& a) {
     l.pageline = 4;
   }
   ++l.pageline;
+}
+
+void listcode(Assembler& a, std::uint16_t addr) {
+  lineput(a, 0);
+  ObjectState& obj = a.obj;
+  const std::size_t n = obj.emitlen;
+  if (!a.pass2) {
+    reporterrs(a);
+  } else {
+    std::FILE* f = a.list.stream;
+    const bool listed = islisted(a);
+    if (listed) {
+      paginate(a);
+      linenumber(a);
+      hexbyte(f, addr >> 8);
+      hexbyte(f, addr & 0xFF);
+      std::fputs("  ", f);
+      for (std::size_t i = 0; i < kBytesPerLine; ++i) {
+        if (i < n)
+          hexbyte(f, obj.emitbuf[i]);
+        else
+          std::fputs(kNoBytes, f);
+      }
+      std::fputc('\t', f);
+      // The text ends with the line's own line end (none on a last line
+      // without one).
+      puttext(f, linetext(a.src));
+    }
+    if (a.opt.objout)
+      for (std::size_t i = 0; i < n; ++i) putobj(a, obj.emitbuf[i]);
+    if (listed && a.opt.allhex) {
+      for (std::size_t i = kBytesPerLine; i < n; i += kBytesPerLine) {
+        paginate(a);
+        if (a.opt.linenums) std::fputc('\t', f);
+        std::fputs(kContinuation, f);
+        for (std::size_t j = i; j < n && j < i + kBytesPerLine; ++j) hexbyte(f, obj.emitbuf[j]);
+        std::fputc('\n', f);
+      }
+    }
+    listerrs(a, listed);
+  }
+  if (n != 0) {
+    a.stmt.loccnt = static_cast<std::uint16_t>(a.stmt.loccnt + n);
+    if (realaddr(a.stmt) != 0) obj.begun = true;
+  }
+  obj.emitlen = 0;
+  a.src.linelen = 0;
+}
+
+void listline(Assembler& a) {
+  lineput(a, 0);
+  // The buffer is emptied only on the way out: the listing line and the
+  // messages under -S still need its text.
+  if (!a.pass2) {
+    reporterrs(a);
+  } else {
+    const bool listed = islisted(a);
+    if (listed) {
+      paginate(a);
+      linenumber(a);
+      std::fputs("\t\t", a.list.stream);
+      puttext(a.list.stream, linetext(a.src));
+    }
+    listerrs(a, listed);
+  }
+  a.src.linelen = 0;
 }
 
 void banner(Assembler& a, std::string_view name) {

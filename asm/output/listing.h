@@ -12,6 +12,7 @@
 namespace quarl {
 
 struct Assembler;
+struct SourceState;
 
 constexpr std::size_t kTimestampLen = 24;  // "Sun Dec 13 20:01:29 2026"
 constexpr int kPageLines = 60;             // pageline of a full page
@@ -24,6 +25,10 @@ struct ListingState {
   std::string pagetitle;
   char timestamp[kTimestampLen + 1] = {};
 };
+
+// The line buffer's text as the listing and messages print it: up to its
+// first NUL, never past linelen.
+std::string_view linetext(const SourceState& src);
 
 // True when the current line goes to the listing.
 bool islisted(Assembler& a);
