@@ -78,6 +78,7 @@ void passreset(Assembler& a) {
   a.cond.ifpos = 0;
   a.stmt.loccnt = 0;
   a.obj.objaddr = 0;
+  a.obj.begun = false;
   a.stmt.phaseon = false;
   a.err.errflags.fill(0);
 }
@@ -96,17 +97,16 @@ int assemble(Assembler& a) {
 
   passreset(a);
   parsepass(a);
+  passflags(a);
 
   a.pass2 = 1;
   changepass(a.items);
   rewindsource(a);
   passreset(a);
   parsepass(a);
+  passflags(a);
 
-  if (o.objout) {
-    // The object file's final records come here.
-    std::fflush(a.obj.stream.get());
-  }
+  if (o.objout) objfinish(a);
   if (!o.nolisting) std::fflush(a.list.stream);
   // Then: the symbol file, the error report, the symbol table and the end
   // of the last page, as their subsystems arrive.

@@ -1,21 +1,30 @@
-/* Statement grammar of quarl.
- *
- * PLACEHOLDER: the statement grammar has not been written yet. Until it
- * is, a pass only reads the main source from its first byte to its end (or
- * to a NUL byte, which ends the input), one character token at a time; no
- * statement is recognised or assembled. This is the place the real grammar
- * will drive each pass from. */
+/* The statement grammar of quarl: one line is one statement. Actions stay
+ * one call long; the work is in statements.cpp and the encoders. */
 
 %code requires {
+#include "parser/value.h"
 namespace quarl { struct Assembler; }
 }
 
 %{
 #include "driver/assembler.h"
 #include "parser/parser.h"
+#include "parser/statements.h"
+
+// The value stack holds plain structs, so it may grow by copying: without
+// this a C++ build keeps the stack at its first size.
+#define YYSTYPE_IS_TRIVIAL 1
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+
+// Only the functions: the token names are bison's own (the same numbers as
+// the lexer's, checked below).
+using quarl::Val;
+using namespace quarl::parseractions;
 %}
 
 %define api.pure full
+%define api.value.type {quarl::Val}
 %parse-param {quarl::Assembler& a}
 %lex-param {quarl::Assembler& a}
 
@@ -24,24 +33,158 @@ static int yylex(YYSTYPE* lval, quarl::Assembler& a);
 static void yyerror(quarl::Assembler& a, const char* msg);
 }
 
-%token CHAR
+/* The numbers are the lexer's (source/tokens.h); they are also stored in
+ * items and symbol files. */
+%token QSTRING 258 NOARGOP 259 ADCSBC 260 ADDOP 261 ALUOP 262 BITOP 263
+%token CALLOP 264 INCDECOP 265 DJNZOP 266 EXOP 267 IMOP 268 PHASEOP 269
+%token DEPHASEOP 270 INOP 271 JPOP 272 JROP 273 LDOP 274 OUTOP 275
+%token STACKOP 276 RETOP 277 ROTOP 278 RSTOP 279 REG8 280 ACCUM 281
+%token CREG 282 RP 283 HLREG 284 INDEXREG 285 AFREG 286 SPREG 287
+%token MISCREG 288 FREG 289 JPCOND 290 JRCOND 291 NUMLIT 292 UNDEFSYM 293
+%token ENDOP 294 ORGOP 295 DEFBOP 296 DEFSOP 297 DEFWOP 298 EQUOP 299
+%token DEFLOP 300 LABELSYM 301 EQUSYM 302 OLDEQUSYM 303 DEFLSYM 304
+%token MULTISYM 305 MODOP 306 SHLOP 307 SHROP 308 NOTOP 309 IFOP 310
+%token ELSEOP 311 ENDIFOP 312 ARGPSEUDO 313 LISTOP 314 MINMAXOP 315
+%token MACROOP 316 MACROSYM 317 OLDMACROSYM 318 MACROARG 319 ENDMOP 320
+%token MACROPARM 321 CHAR1 322 CHAR2 323
+
+%left '|' '^'
+%left '&'
+%precedence NOTOP
+%left '+' '-'
+%left '*' '/' MODOP SHLOP SHROP
+%precedence UNARY
 
 %%
 
 source
-  : %empty
-  | source CHAR
+  : linelist
+  | error                                   { fatal(a, quarl::kMsgFileBad); }
+  ;
+
+linelist
+  : stmt
+  | linelist stmt
+  | linelist error                          { stmterror(a, yychar, YYEMPTY); yyclearin; yyerrok; }
+  ;
+
+stmt
+  : labelfield '\n'                         { labelonly(a, $1.item); }
+  | labelfield opfield '\n'                 { listcode(a, a.stmt.loccnt); }
+  | defsym EQUOP expr '\n'                  { defequ(a, $1.item, $3); }
+  | defsym DEFLOP expr '\n'                 { defdefl(a, $1.item, $3); }
+  | defsym MINMAXOP expr ',' expr '\n'      { defminmax(a, $1.item, $2.num, $3, $5); }
+  | IFOP expr '\n'                          { ifstmt(a, $2); }
+  | ELSEOP '\n'                             { elsestmt(a); }
+  | ENDIFOP '\n'                            { endifstmt(a); }
+  | labelfield ENDOP '\n'                   { endstmt(a, nullptr); }
+  | labelfield ENDOP expr '\n'              { endstmt(a, &$3); }
+  | labelfield DEFSOP expr '\n'             { defsstmt(a, $3); }
+  | ARGPSEUDO argstart MACROARG argend '\n' { argpseudo(a, $1.num, $3.str); }
+  | ARGPSEUDO argstart '\n' argend          { argmissing(a); }
+  | LISTOP '\n'                             { listctl(a, $1.num, exprnum(1)); }
+  | LISTOP expr '\n'                        { listctl(a, $1.num, $2); }
+  /* The macro statements (definition, stored definition, call) come here. */
+  ;
+
+labelfield
+  : %empty                                  { $$.item = nullptr; }
+  | '.' defsym                              { deflabel(a, $2.item); $$.item = $2.item; }
+  | defsym ':'                              { deflabel(a, $1.item); $$.item = $1.item; }
+  ;
+
+opfield
+  : PHASEOP expr                            { phasestmt(a, $2); }
+  | DEPHASEOP                               { dephasestmt(a); }
+  | ORGOP expr                              { orgstmt(a, $2); }
+  | DEFBOP bytelist
+  | DEFWOP wordlist
+  | ENDMOP
+  /* The machine instructions come here. */
+  ;
+
+bytelist
+  : byteitem
+  | bytelist ',' byteitem
+  ;
+
+byteitem
+  : CHAR2                                   { charpair(a, $1); }
+  | QSTRING                                 { bytestring(a, $1.str); }
+  | expr                                    { byteitem(a, $1); }
+  ;
+
+wordlist
+  : worditem
+  | wordlist ',' worditem
+  ;
+
+worditem
+  : expr                                    { worditem(a, $1); }
+  ;
+
+defsym
+  : UNDEFSYM
+  | LABELSYM
+  | MULTISYM
+  | EQUSYM
+  | OLDEQUSYM
+  | DEFLSYM
+  ;
+
+/* Reduced right after the keyword, before the argument is read: the
+ * argument comes from the argument reader. */
+argstart
+  : %empty                                  { a.mac.argmode = true; }
+  ;
+
+/* Reduced right after the argument, before the next token is read. */
+argend
+  : %empty                                  { a.mac.argmode = false; }
+  ;
+
+expr
+  : NUMLIT                                  { $$ = exprnum($1.num); }
+  | CHAR1                                   { $$ = exprnum($1.num); }
+  | '$'                                     { $$ = exprnum(static_cast<std::int16_t>(a.stmt.loccnt)); }
+  | LABELSYM                                { $$ = exprsym(a, LABELSYM, $1.item); }
+  | EQUSYM                                  { $$ = exprsym(a, EQUSYM, $1.item); }
+  | DEFLSYM                                 { $$ = exprsym(a, DEFLSYM, $1.item); }
+  | OLDEQUSYM                               { $$ = exprsym(a, OLDEQUSYM, $1.item); }
+  | MULTISYM                                { $$ = exprsym(a, MULTISYM, $1.item); }
+  | UNDEFSYM                                { $$ = exprsym(a, UNDEFSYM, $1.item); }
+  | expr '+' expr                           { $$ = exprbinary(a, '+', $1, $3); }
+  | expr '-' expr                           { $$ = exprbinary(a, '-', $1, $3); }
+  | expr '*' expr                           { $$ = exprbinary(a, '*', $1, $3); }
+  | expr '/' expr                           { $$ = exprbinary(a, '/', $1, $3); }
+  | expr MODOP expr                         { $$ = exprbinary(a, MODOP, $1, $3); }
+  | expr SHLOP expr                         { $$ = exprbinary(a, SHLOP, $1, $3); }
+  | expr SHROP expr                         { $$ = exprbinary(a, SHROP, $1, $3); }
+  | expr '&' expr                           { $$ = exprbinary(a, '&', $1, $3); }
+  | expr '|' expr                           { $$ = exprbinary(a, '|', $1, $3); }
+  | expr '^' expr                           { $$ = exprbinary(a, '^', $1, $3); }
+  | '[' expr ']'                            { $$ = $2; }
+  | NOTOP expr                              { $$ = exprunary(NOTOP, $2); }
+  | '+' expr %prec UNARY                    { $$ = exprunary('+', $2); }
+  | '-' expr %prec UNARY                    { $$ = exprunary('-', $2); }
+  | error                                   { $$ = exprerror(a); }
   ;
 
 %%
 
-// Placeholder token source: raw characters of the main file.
+constexpr bool samenumber(int bison, int lexer) { return bison == lexer; }
+static_assert(samenumber(QSTRING, quarl::QSTRING) && samenumber(NUMLIT, quarl::NUMLIT) &&
+              samenumber(UNDEFSYM, quarl::UNDEFSYM) && samenumber(MACROARG, quarl::MACROARG) &&
+              samenumber(CHAR2, quarl::CHAR2));
+
 static int yylex(YYSTYPE* lval, quarl::Assembler& a) {
-  *lval = 0;
-  int c = a.src.srcstack[0].file.get();
-  return c <= 0 ? 0 : CHAR;
+  int t = quarl::nexttoken(a);
+  const quarl::TokVal& v = a.lex.tokval;
+  *lval = Val{v.num, false, v.item, v.str};
+  return t;
 }
 
+// Syntax errors are reported by the recovery productions, never here.
 static void yyerror(quarl::Assembler&, const char*) {}
 
 void quarl::parsepass(Assembler& a) { yyparse(a); }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace quarl {
 
@@ -14,6 +15,8 @@ constexpr int kIfRecords = 1024;  // if outcomes recorded in pass 1
 struct CondState {
   std::array<std::uint8_t, kCondLevels> condstack{};  // non-zero: skipping
   int condtop = 0;
+  std::array<std::uint8_t, kIfRecords> ifrecord{};  // pass 1's outcomes, 1: false
+  int ifcount = 0;                                  // outcomes recorded in pass 1
   int ifpos = 0;  // next outcome to record (pass 1) or replay (pass 2)
 };
 
@@ -26,6 +29,7 @@ struct StatementState {
   std::uint16_t loadaddr = 0;   // the first org's operand
   bool startset = false;        // an end with an operand was assembled
   std::uint16_t startaddr = 0;
+  std::string wsymname;  // symbol file to write after pass 2
   bool fwdseen = false;  // an expression used an undefined symbol
 };
 

@@ -1,0 +1,340 @@
+#include "parser/statements.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/assembler.h"
+#include "parser/cond.h"
+
+namespace quarl::parseractions {
+
+namespace {
+
+std::int16_t s16(int v) { return static_cast<std::int16_t>(v); }
+
+void setloc(Assembler& a, int v) {
+  a.stmt.loccnt = static_cast<std::uint16_t>(v);
+  noteloc(a);
+}
+
+bool definable(int kind, int allowed) { return kind == UNDEFSYM || kind == allowed; }
+
+// A symbol that may not take this definition becomes MULTISYM, with M.
+void multiple(Assembler& a, Item* s) {
+  errflag(a, ErrM);
+  s->kind = MULTISYM;
+}
+
+// Reports a statement's own flags without listing it.
+void ownflags(Assembler& a) {
+  if (a.pass2)
+    listerrs(a, false);
+  else
+    reporterrs(a);
+}
+
+}  // namespace
+
+void noteloc(Assembler& a) {
+  if (realaddr(a.stmt) != 0) a.obj.begun = true;
+}
+
+void deflabel(Assembler& a, Item* s) {
+  switch (s->kind) {
+    case UNDEFSYM:
+      if (a.pass2) {
+        errflag(a, ErrP);
+      } else {
+        s->kind = LABELSYM;
+        s->value = s16(a.stmt.loccnt);
+      }
+      break;
+    case LABELSYM:
+      if (!a.pass2)
+        multiple(a, s);
+      else if (s->value != s16(a.stmt.loccnt))
+        errflag(a, ErrP);
+      break;
+    default: multiple(a, s);
+  }
+}
+
+void labelonly(Assembler& a, const Item* label) {
+  if (label)
+    listcode(a, a.stmt.loccnt);
+  else
+    listline(a);
+}
+
+void defequ(Assembler& a, Item* s, Val v) {
+  if (!a.pass2) s->fwdref = a.stmt.fwdseen;
+  a.stmt.fwdseen = false;
+  if (s->kind == UNDEFSYM || s->kind == OLDEQUSYM) {
+    s->kind = EQUSYM;
+    s->value = v.num;
+  } else {
+    multiple(a, s);
+  }
+  listcode(a, static_cast<std::uint16_t>(v.num));
+}
+
+void defdefl(Assembler& a, Item* s, Val v) {
+  if (definable(s->kind, DEFLSYM)) {
+    s->kind = DEFLSYM;
+    s->value = v.num;
+  } else {
+    multiple(a, s);
+  }
+  listcode(a, static_cast<std::uint16_t>(v.num));
+}
+
+void defminmax(Assembler& a, Item* s, int which, Val x, Val y) {
+  if (definable(s->kind, DEFLSYM)) {
+    s->kind = DEFLSYM;
+    s->value = which ? std::max(x.num, y.num) : std::min(x.num, y.num);
+  } else {
+    multiple(a, s);
+  }
+  listcode(a, static_cast<std::uint16_t>(s->value));
+}
+
+void endstmt(Assembler& a, const Val* start) {
+  if (start) {
+    a.stmt.startset = true;
+    a.stmt.startaddr = static_cast<std::uint16_t>(start->num);
+  }
+  listcode(a, start ? static_cast<std::uint16_t>(start->num) : a.stmt.loccnt);
+  // Nothing after the end statement is read in this pass.
+  a.src.backchar = 0;
+}
+
+void defsstmt(Assembler& a, Val v) {
+  if (v.num < 0) errflag(a, ErrV);
+  listcode(a, a.stmt.loccnt);
+  if (v.num == 0) return;
+  objdefs(a, v.num);
+  setloc(a, a.stmt.loccnt + v.num);
+}
+
+void dephasestmt(Assembler& a) {
+  StatementState& st = a.stmt;
+  if (!st.phaseon) {
+    errflag(a, ErrO);
+    return;
+  }
+  std::uint16_t real = realaddr(st);
+  st.phaseon = false;
+  setloc(a, real);
+}
+
+void orgstmt(Assembler& a, Val v) {
+  StatementState& st = a.stmt;
+  std::uint16_t to = static_cast<std::uint16_t>(v.num);
+  if (st.firstorg) {
+    // Code before the first org starts the image at 0: the load address
+    // must say so.
+    if (!a.obj.begun) st.loadaddr = to;
+    st.firstorg = false;
+  }
+  if (st.phaseon) {
+    errflag(a, ErrO);
+    dephasestmt(a);
+  }
+  if (to != st.loccnt) {
+    objorg(a, to);
+    setloc(a, to);
+  }
+}
+
+void phasestmt(Assembler& a, Val v) {
+  StatementState& st = a.stmt;
+  if (st.phaseon) {
+    errflag(a, ErrO);
+    return;
+  }
+  st.phaseon = true;
+  st.phasesave = st.loccnt;
+  st.phasebase = st.loccnt = static_cast<std::uint16_t>(v.num);
+}
+
+void byteitem(Assembler& a, Val v) {
+  if (v.num < -128 || v.num > 255) errflag(a, ErrV);
+  emitdata(a, {v.num});
+}
+
+void bytestring(Assembler& a, const char* text) {
+  for (const char* p = text; *p; ++p) emitdata(a, {static_cast<unsigned char>(*p)});
+}
+
+void charpair(Assembler& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0xFF}); }
+
+void worditem(Assembler& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0xFF}); }
+
+namespace {
+
+// The include name: surrounding quotes dropped, the last one only when a
+// character is left for it.
+std::string includename(const char* text) {
+  std::string name = text;
+  if (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.erase(0, 1);
+  if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+void argpseudo(Assembler& a, int op, const char* text) {
+  listline(a);
+  switch (op) {
+    case 0: {  // title
+      std::size_t n = std::min(std::strlen(text), kTitleLen);
+      a.list.pagetitle.assign(text, n);
+      break;
+    }
+    case 1:  // rsym: the symbol file reader plugs in here
+      break;
+    case 2:  // wsym: written after pass 2
+      a.stmt.wsymname = text;
+      break;
+    case 3:  // include, read
+      pushsource(a, includename(text));
+      break;
+  }
+}
+
+void argmissing(Assembler& a) {
+  std::fputs(kMsgArgpseudoError, a.errout);
+  errflag(a, ErrF);
+  listcode(a, a.stmt.loccnt);
+}
+
+void listctl(Assembler& a, int op, Val v) {
+  (void)op;
+  (void)v;
+  // The statement is never listed; its own flags are reported with its own
+  // line, and its text must not be carried into the next line.
+  ownflags(a);
+  a.src.linelen = 0;
+}
+
+void ifstmt(Assembler& a, Val v) {
+  CondState& c = a.cond;
+  if (c.condtop == kCondLevels - 1) fatal(a, kMsgTooManyIfs);
+  std::uint8_t outcome = v.num == 0 ? 1 : 0;
+  if (!a.pass2) {
+    if (c.ifcount == kIfRecords) fatal(a, kMsgTooManyIfsRecord);
+    c.ifrecord[c.ifcount++] = outcome;
+    c.ifpos = c.ifcount;
+    c.condstack[++c.condtop] = outcome;
+  } else {
+    // Pass 2 replays pass 1's decision, so both passes skip the same lines.
+    std::uint8_t recorded = c.ifpos < c.ifcount ? c.ifrecord[c.ifpos++] : outcome;
+    if (recorded != outcome) errflag(a, ErrP);
+    c.condstack[++c.condtop] = recorded;
+  }
+  auto saved = a.opt.falselist;
+  a.opt.falselist = 1;
+  listcode(a, static_cast<std::uint16_t>(v.num));
+  a.opt.falselist = saved;
+}
+
+void elsestmt(Assembler& a) {
+  CondState& c = a.cond;
+  c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1;
+  auto saved = a.opt.falselist;
+  a.opt.falselist = 1;
+  listline(a);
+  a.opt.falselist = saved;
+}
+
+void endifstmt(Assembler& a) {
+  CondState& c = a.cond;
+  if (c.condtop == 0)
+    errflag(a, ErrB);
+  else
+    --c.condtop;
+  listline(a);
+}
+
+void stmterror(Assembler& a, int lookahead, int empty) {
+  std::fputs(kMsgStatementError, a.errout);
+  errflag(a, ErrF);
+  a.lex.quotemode = false;
+  a.mac.argmode = false;
+  int t = lookahead == empty ? nexttoken(a) : lookahead;
+  while (t != '\n' && t != 0) t = nexttoken(a);
+  listcode(a, a.stmt.loccnt);
+}
+
+Val exprnum(std::int16_t n) { return Val{n, false, nullptr, nullptr}; }
+
+Val exprsym(Assembler& a, int kind, Item* s) {
+  auto use = [](Item* i) {
+    if (i->refs != INT16_MAX) ++i->refs;
+  };
+  switch (kind) {
+    case UNDEFSYM:
+      errflag(a, ErrU);
+      a.stmt.fwdseen = true;
+      return Val{0, true, nullptr, nullptr};
+    case OLDEQUSYM:
+      use(s);
+      if (s->fwdref) errflag(a, ErrR);
+      break;
+    case MULTISYM: break;
+    default: use(s);
+  }
+  return exprnum(s->value);
+}
+
+Val exprerror(Assembler& a) {
+  errflag(a, ErrE);
+  return exprnum(0);
+}
+
+Val exprbinary(Assembler& a, int op, Val x, Val y) {
+  int l = x.num, r = y.num;
+  bool undef = x.undef || y.undef;
+  int v = 0;
+  switch (op) {
+    case '+': v = l + r; break;
+    case '-': v = l - r; break;
+    case '*': v = l * r; break;
+    case '/':
+    case MODOP:
+      if (r == 0) {
+        // A divisor that is 0 in pass 1 only because a symbol is still
+        // undefined is pass 2's to judge.
+        if (!a.pass2 && y.undef) return Val{0, true, nullptr, nullptr};
+        errflag(a, ErrE);
+        v = l;
+      } else {
+        v = op == '/' ? l / r : l % r;
+      }
+      break;
+    case SHLOP:
+    case SHROP: {
+      unsigned n = static_cast<unsigned>(r) & 0xFF;
+      unsigned u = static_cast<std::uint16_t>(l);
+      v = n >= 16 ? 0 : op == SHLOP ? static_cast<int>(u << n) : static_cast<int>(u >> n);
+      break;
+    }
+    case '&': v = l & r; break;
+    case '|': v = l | r; break;
+    case '^': v = l ^ r; break;
+  }
+  return Val{s16(v), undef, nullptr, nullptr};
+}
+
+Val exprunary(int op, Val x) {
+  int v = x.num;
+  switch (op) {
+    case NOTOP: v = ~v; break;
+    case '-': v = -v; break;
+  }
+  return Val{s16(v), x.undef, nullptr, nullptr};
+}
+
+}  // namespace quarl::parseractions
