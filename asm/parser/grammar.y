@@ -8,6 +8,7 @@ namespace quarl { struct Assembler; }
 
 %{
 #include "driver/assembler.h"
+#include "parser/encode.h"
 #include "parser/parser.h"
 #include "parser/statements.h"
 
@@ -21,7 +22,15 @@ namespace quarl { struct Assembler; }
 // the lexer's, checked below).
 using quarl::Val;
 using namespace quarl::parseractions;
+using namespace quarl::instructions;
 %}
+
+/* The grammar has no conflicts: every choice is made by a distinct token
+ * (registers, conditions and memory operands are keywords or begin with
+ * '(' followed by one), and the empty markers stand where nothing else can.
+ * Any conflict a change brings must be looked at, so none is accepted. */
+%expect 0
+%expect-rr 0
 
 %define api.pure full
 %define api.value.type {quarl::Val}
@@ -100,7 +109,136 @@ opfield
   | DEFBOP bytelist
   | DEFWOP wordlist
   | ENDMOP
-  /* The machine instructions come here. */
+  | instruction
+  ;
+
+/* The machine instructions. v is the mnemonic's keyword value. */
+instruction
+  : NOARGOP                                 { noarg(a, $1.num); }
+  | JPOP expr                               { emitjp(a, 0xC3, $2.num); }
+  | CALLOP expr                             { call(a, 0xCD, $2.num); }
+  | RSTOP expr                              { rst(a, $2.num); }
+  | ADDOP expr                              { aluimm(a, $1.num, $2.num, true); }
+  | ADDOP ACCUM ',' expr                    { aluimm(a, $1.num, $4.num, false); }
+  | ADCSBC expr                             { aluimm(a, $1.num, $2.num, true); }
+  | ADCSBC ACCUM ',' expr                   { aluimm(a, $1.num, $4.num, false); }
+  | ALUOP expr                              { aluimm(a, $1.num, $2.num, false); }
+  | ALUOP ACCUM ',' expr                    { aluimm(a, $1.num, $4.num, true); }
+  | ADDOP reg                               { alureg(a, $1.num, $2.num, true); }
+  | ADDOP ACCUM ',' reg                     { alureg(a, $1.num, $4.num, false); }
+  | ADCSBC reg                              { alureg(a, $1.num, $2.num, true); }
+  | ADCSBC ACCUM ',' reg                    { alureg(a, $1.num, $4.num, false); }
+  | ALUOP reg                               { alureg(a, $1.num, $2.num, false); }
+  | ALUOP ACCUM ',' reg                     { alureg(a, $1.num, $4.num, true); }
+  | ROTOP reg                               { rotate(a, $1.num, $2.num); }
+  | INCDECOP reg                            { incdec8(a, $1.num, $2.num); }
+  | ADCSBC HLREG ',' rphlsp                 { adchl(a, $1.num, $4.num); }
+  | ADDOP mar ',' rpsp                      { add16(a, $2.num, $4.num); }
+  | ADDOP mar ',' mar                       { addmarmar(a, $2.num, $4.num); }
+  | INCDECOP evenreg                        { incdec16(a, $1.num, $2.num); }
+  | STACKOP pushreg                         { stack(a, $1.num, $2.num); }
+  | BITOP expr ',' reg                      { bitop(a, $1.num, $2.num, $4.num); }
+  | JPOP cond ',' expr                      { emitjp(a, 0xC2 + $2.num, $4.num); }
+  | JPOP '(' mar ')'                        { jpind(a, $3.num); }
+  | CALLOP cond ',' expr                    { call(a, 0xC4 + $2.num, $4.num); }
+  | JROP expr                               { emitrel(a, 0x18, $2.num); }
+  | JROP jrcc ',' expr                      { emitrel(a, $1.num + $2.num, $4.num); }
+  | DJNZOP expr                             { emitrel(a, 0x10, $2.num); }
+  | RETOP                                   { ret(a, 0xC9); }
+  | RETOP cond                              { ret(a, 0xC0 + $2.num); }
+  | LDOP reg ',' reg                        { ldregreg(a, $2.num, $4.num); }
+  | LDOP reg ',' expr                       { ldregimm(a, $2.num, $4.num); }
+  | LDOP reg ',' '(' RP ')'                 { ldregrp(a, $2.num, $5.num); }
+  | LDOP reg ',' memexpr                    { ldregmem(a, $2.num, $4.num); }
+  | LDOP '(' RP ')' ',' ACCUM               { ldrpa(a, $3.num); }
+  | LDOP memexpr ',' ACCUM                  { ldmema(a, $2.num); }
+  | LDOP reg ',' MISCREG                    { ldregmisc(a, $2.num, $4.num); }
+  | LDOP MISCREG ',' ACCUM                  { ldmisca(a, $2.num); }
+  | LDOP evenreg ',' immword                { ldevenimm(a, $2.num, $4.num); }
+  | LDOP evenreg ',' memexpr                { ldevenmem(a, $2.num, $4.num); }
+  | LDOP memexpr ',' evenreg                { ldmemeven(a, $2.num, $4.num); }
+  | LDOP evenreg ',' mar                    { ldevenmar(a, $2.num, $4.num); }
+  | EXOP RP ',' HLREG                       { exrphl(a, $2.num); }
+  | EXOP AFREG ',' AFREG quoteon '\'' quoteoff { exafaf(a); }
+  | EXOP '(' SPREG ')' ',' mar              { exsp(a, $6.num); }
+  | INOP plainreg ',' memexpr               { inport(a, $2.num, $4.num); }
+  | INOP plainreg ',' '(' CREG ')'          { inregc(a, $2.num); }
+  | INOP FREG ',' '(' CREG ')'              { infc(a); }
+  | OUTOP memexpr ',' ACCUM                 { outport(a, $2.num); }
+  | OUTOP '(' CREG ')' ',' plainreg         { outcreg(a, $6.num); }
+  | IMOP expr                               { im(a, $2.num); }
+  ;
+
+reg
+  : plainreg
+  | memreg
+  ;
+
+plainreg
+  : REG8
+  | ACCUM
+  | CREG
+  ;
+
+memreg
+  : '(' HLREG ')'                           { $$.num = 6; }
+  | '(' INDEXREG expr ')'                   { $$.num = memindex(a, $2.num, &$3); }
+  | '(' INDEXREG ')'                        { $$.num = memindex(a, $2.num, nullptr); }
+  ;
+
+evenreg
+  : rpsp
+  | mar
+  ;
+
+pushreg
+  : RP
+  | AFREG
+  | mar
+  ;
+
+rpsp
+  : RP
+  | SPREG
+  ;
+
+rphlsp
+  : rpsp
+  | HLREG
+  ;
+
+mar
+  : HLREG
+  | INDEXREG
+  ;
+
+cond
+  : jrcc
+  | JPCOND
+  ;
+
+jrcc
+  : JRCOND
+  | CREG                                    { $$.num = 0x18; }
+  ;
+
+immword
+  : expr
+  | CHAR2
+  ;
+
+memexpr
+  : '(' expr ')'                            { $$ = $2; }
+  ;
+
+/* Reduced right after the second af, before the next token is read, so
+ * that the quote of af' comes as a character token, not as a string. */
+quoteon
+  : %empty                                  { a.lex.quotemode = true; }
+  ;
+
+quoteoff
+  : %empty                                  { a.lex.quotemode = false; }
   ;
 
 bytelist

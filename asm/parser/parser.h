@@ -30,7 +30,8 @@ struct StatementState {
   bool startset = false;        // an end with an operand was assembled
   std::uint16_t startaddr = 0;
   std::string wsymname;  // symbol file to write after pass 2
-  bool fwdseen = false;  // an expression used an undefined symbol
+  bool fwdseen = false;      // an expression used an undefined symbol
+  std::int16_t ixdisp = 0;  // displacement of the last (ix+d) or (iy+d)
 };
 
 // The address the next byte really goes to: inside a phase, loccnt is the

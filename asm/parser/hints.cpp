@@ -1,0 +1,35 @@
+#include "parser/hints.h"
+
+#include <cstdint>
+
+#include "driver/assembler.h"
+
+namespace quarl {
+
+namespace {
+
+bool hinting(const Assembler& a) { return a.opt.optimhints && a.pass2; }
+
+constexpr int kLastJrOpcode = 0xDA;  // jp, jp nz, z, nc, c have a jr form
+constexpr int kRegA = 7;
+constexpr int kLastHintedRotate = 4;  // rlc rrc rl rr sla
+
+}  // namespace
+
+void hintjp(Assembler& a, int opcode, int target) {
+  if (!hinting(a) || opcode > kLastJrOpcode || a.opt.only8080) return;
+  std::int16_t d = static_cast<std::int16_t>(target - (a.stmt.loccnt + 2));
+  if (d >= -128 && d <= 127) warn(a, WarnJpToJr, 0);
+}
+
+void hintlda0(Assembler& a, int r, int n) {
+  if (hinting(a) && static_cast<std::uint16_t>(n) == 0 && (r & 0xFF) == kRegA)
+    warn(a, WarnLdAZero, 0);
+}
+
+void hintrotate(Assembler& a, int v, int r) {
+  if (hinting(a) && (r & 0xFF) == kRegA && v <= kLastHintedRotate)
+    warn(a, static_cast<Warning>(WarnRlcA + v), 0);
+}
+
+}  // namespace quarl
