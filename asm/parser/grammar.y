@@ -28,9 +28,9 @@ using namespace quarl::instructions;
 /* The grammar has no conflicts: every choice is made by a distinct token
  * (registers, conditions and memory operands are keywords or begin with
  * '(' followed by one), and the empty markers stand where nothing else can.
- * Any conflict a change brings must be looked at, so none is accepted. */
+ * Any conflict a change brings must be looked at, so none is accepted
+ * (bison counts reduce/reduce conflicts against %expect too). */
 %expect 0
-%expect-rr 0
 
 %define api.pure full
 %define api.value.type {quarl::Val}
