@@ -16,12 +16,23 @@ int itemhash(std::string_view name) {
   return static_cast<int>(sum % kItemSlots);
 }
 
+namespace {
+
+std::uint32_t fingerprint(std::string_view name) {
+  std::uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
 Item* itemfind(Assembler& a, std::string_view name, int kind) {
   ItemTable& t = a.items;
   int i = itemhash(name);
+  std::uint32_t print = fingerprint(name);
   // At most kItemMax slots are taken, so an empty slot always ends the probe.
   while (t.slots[i].kind != 0) {
-    if (namecmp(name, t.slots[i].name) == 0) return &t.slots[i];
+    if (t.prints[i] == print && namecmp(name, t.slots[i].name) == 0) return &t.slots[i];
     if (++i == kItemSlots) i = 0;
   }
   if (kind == 0) return nullptr;
@@ -32,6 +43,7 @@ Item* itemfind(Assembler& a, std::string_view name, int kind) {
   copy[name.size()] = '\0';
 
   Item& slot = t.slots[i];
+  t.prints[i] = print;
   slot.name = copy.get();
   t.names.push_back(std::move(copy));
   slot.value = 0;

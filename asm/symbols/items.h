@@ -41,6 +41,9 @@ constexpr char kMsgItemOverflow[] = "item table overflow";
 
 struct ItemTable {
   std::array<Item, kItemSlots> slots{};
+  // A fingerprint of each slot's name, so that a probe through the long
+  // runs the additive hash makes skips most names with one compare.
+  std::array<std::uint32_t, kItemSlots> prints{};
   std::int16_t itemcount = 0;
   std::vector<std::unique_ptr<char[]>> names;  // the names' storage, kept for the run
 };
