@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "macros/mio.h"
+#include "symbols/items.h"
 
 namespace quarl {
 
@@ -18,6 +19,9 @@ constexpr std::size_t kInventLen = 16;
 constexpr char kMsgBadMacroRead[] = "bad macro read\n";
 constexpr char kMsgArgTooLong[] = "Symbol too long";
 constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
+constexpr char kMsgTooManyParams[] = "Too many parameters";
+constexpr char kMsgExpansionLevel[] = "Macro expansion level";
+constexpr std::size_t kBodyNameMax = 157;  // longest name a body may hold
 
 // Parameter markers in a stored body: the marker, then 'A' + index.
 constexpr int kMarkParam = 1;
@@ -61,5 +65,24 @@ const char* inventname(Assembler& a, int index, int seq);
 // The lexer in argument mode: MACROARG with the text in the string buffer,
 // ',' or the newline.
 int getarg(Assembler& a);
+
+// The macro statements, as the grammar's actions call them.
+namespace macroactions {
+
+// A formal parameter of the definition being read.
+void parameter(Assembler& a, Item* name);
+// The definition line has been read (its newline too): store the body.
+void macdefine(Assembler& a, Item* name);
+// A definition stored in pass 1, met again: skip and list its lines.
+// Returns the first token after the definition, the parser's lookahead.
+int macstored(Assembler& a, Item* name);
+// Right after the macro name of a call, before its arguments are read.
+void callstart(Assembler& a);
+// One argument of the call.
+void argument(Assembler& a, const char* text);
+// The call line is complete: list it and start reading the body.
+void maccall(Assembler& a, Item* name);
+
+}  // namespace macroactions
 
 }  // namespace quarl

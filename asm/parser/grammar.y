@@ -23,6 +23,7 @@ namespace quarl { struct Assembler; }
 using quarl::Val;
 using namespace quarl::parseractions;
 using namespace quarl::instructions;
+using namespace quarl::macroactions;
 %}
 
 /* The grammar has no conflicts: every choice is made by a distinct token
@@ -93,7 +94,39 @@ stmt
   | ARGPSEUDO argstart '\n' argend          { argmissing(a); }
   | LISTOP '\n'                             { listctl(a, $1.num, exprnum(1)); }
   | LISTOP expr '\n'                        { listctl(a, $1.num, $2); }
-  /* The macro statements (definition, stored definition, call) come here. */
+  | UNDEFSYM MACROOP formals '\n'           { macdefine(a, $1.item); }
+  | OLDMACROSYM MACROOP                     {
+      /* The stored definition reads on to the line after its endm; that
+       * line's first token is the lookahead the parser goes on with. */
+      yychar = macstored(a, $1.item);
+      yylval = Val{a.lex.tokval.num, false, a.lex.tokval.item, a.lex.tokval.str};
+    }
+  | labelfield MACROSYM callstart actuals '\n' { maccall(a, $2.item); }
+  ;
+
+formals
+  : %empty
+  | formal
+  | formals ',' formal
+  ;
+
+formal
+  : UNDEFSYM                                { parameter(a, $1.item); }
+  ;
+
+actuals
+  : %empty
+  | actual
+  | actuals ',' actual
+  ;
+
+actual
+  : MACROARG                                { argument(a, $1.str); }
+  ;
+
+/* Reduced right after the macro name, before the arguments are read. */
+callstart
+  : %empty                                  { callstart(a); }
   ;
 
 labelfield

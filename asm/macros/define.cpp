@@ -1,0 +1,150 @@
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "driver/assembler.h"
+#include "macros/macros.h"
+
+namespace quarl {
+
+namespace {
+
+void storebyte(Assembler& a, int b) {
+  ++a.mac.macbytes;
+  a.mac.store.mput(b, a.errout);
+}
+
+// A name in a body, from its first character c: a parameter's name is
+// stored as its marker, any other name as written. Returns the character
+// after the name; endm says whether the name ended the body.
+int bodyname(Assembler& a, int c, bool& endm) {
+  std::string text;
+  std::string lower;
+  for (;;) {
+    if (text.size() == kBodyNameMax) fatal(a, kMsgSymbolTooLong);
+    text += static_cast<char>(c);
+    if (lower.size() < kNameLen)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else
+      warn(a, WarnSymbolLength, 1);  // once for each character past the 40th
+    c = srcgetc(a);
+    CharClass k = charclass(c);
+    if (k != ClassLetter && k != ClassDigit) break;
+  }
+  int kind = findname(a, lower, 0);
+  if (kind == MACROPARM) {
+    const Item* p = a.lex.tokval.item;
+    storebyte(a, p->name[0] == '?' ? kMarkLocal : kMarkParam);
+    storebyte(a, 'A' + p->value);
+  } else {
+    for (char ch : text) storebyte(a, static_cast<unsigned char>(ch));
+  }
+  endm = kind == ENDMOP;
+  return c;
+}
+
+// Stores the body of a definition, up to and including the word endm
+// (wherever it stands: in a string or a comment too).
+void macbody(Assembler& a) {
+  a.src.capturing = true;
+  int c = srcgetc(a);
+  for (;;) {
+    CharClass k = charclass(c);
+    if (k == ClassEnd) {
+      if (a.mac.macdepth == 0) break;
+      macpop(a);
+      c = srcgetc(a);
+    } else if (k == ClassDigit) {
+      // Numbers are copied whole, so the letters of 0ffh are never a name.
+      do {
+        storebyte(a, c);
+        c = srcgetc(a);
+      } while (numcont(c));
+    } else if (k == ClassLetter || k == ClassFirst) {
+      bool endm = false;
+      c = bodyname(a, c, endm);
+      if (endm) break;
+    } else {
+      if (c != kMarkParam) storebyte(a, c);
+      c = srcgetc(a);
+    }
+  }
+  while (c != '\n' && c != 0) c = srcgetc(a);  // the rest of the endm line
+  storebyte(a, '\n');
+  storebyte(a, '\n');
+  storebyte(a, 0);
+  for (Item& slot : a.items.slots)
+    if (slot.kind == MACROPARM) slot.kind = UNDEFSYM;
+  a.src.capturing = false;
+}
+
+}  // namespace
+
+namespace macroactions {
+
+void parameter(Assembler& a, Item* name) {
+  name->kind = MACROPARM;
+  if (a.mac.argcount == kMacParams) fatal(a, kMsgTooManyParams);
+  name->value = a.mac.argcount++;
+}
+
+void macdefine(Assembler& a, Item* name) {
+  MacroState& m = a.mac;
+  name->kind = MACROSYM;
+  name->value = m.macbytes;
+  m.store.mseek(static_cast<std::uint16_t>(m.macbytes), 0, a.errout);
+  listline(a);
+  macbody(a);
+  m.argcount = 0;
+}
+
+int macstored(Assembler& a, Item* name) {
+  name->kind = MACROSYM;
+  auto toend = [&](int t) {
+    while (t != '\n' && t != 0) t = nexttoken(a);
+    listline(a);
+  };
+  toend(nexttoken(a));  // the rest of the definition line
+  int t;
+  // Only a line's first token can end the definition here.
+  while ((t = nexttoken(a)) != ENDMOP && t != 0) toend(t);
+  toend(t);  // the endm line
+  return nexttoken(a);
+}
+
+void callstart(Assembler& a) {
+  MacroState& m = a.mac;
+  if (m.macdepth == kMacDepth) fatal(a, kMsgExpansionLevel);
+  // Not current yet: while the arguments are read, markers still refer to
+  // the enclosing expansion.
+  m.framestack[m.macdepth] = std::make_unique<MacFrame>();
+  m.argmode = true;
+}
+
+void argument(Assembler& a, const char* text) {
+  MacroState& m = a.mac;
+  if (m.argcount < kMacParams) {
+    std::size_t n = std::strlen(text) + 1;
+    auto copy = std::make_unique<char[]>(n);
+    std::memcpy(copy.get(), text, n);
+    m.framestack[m.macdepth]->args[m.argcount] = std::move(copy);
+  }
+  ++m.argcount;
+}
+
+void maccall(Assembler& a, Item* name) {
+  MacroState& m = a.mac;
+  if (name->refs != INT16_MAX) ++name->refs;
+  m.argmode = false;
+  m.argcount = 0;
+  listcode(a, a.stmt.loccnt);
+  MacFrame& frame = *m.framestack[m.macdepth++];
+  frame.savedpos = m.readpos;
+  frame.seq = m.callseq++;
+  m.readpos = static_cast<std::uint16_t>(name->value);
+  m.store.mseek(m.readpos, 0, a.errout);
+}
+
+}  // namespace macroactions
+
+}  // namespace quarl
