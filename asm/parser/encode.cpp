@@ -13,7 +13,7 @@ bool isindex(int v) { return static_cast<std::int16_t>(v) < 0; }
 int hi(int v) { return (v >> 8) & 0xFF; }
 int lo(int v) { return v & 0xFF; }
 bool bytesized(int n) { return n >= -128 && n <= 255; }
-bool displacement(int d) { return d >= -128 && d <= 128; }
+bool displacement(int d) { return d >= -128 && d <= 127; }
 
 void refuse(Assembler& a, const char* msg) {
   std::fputs(msg, a.errout);
@@ -108,7 +108,7 @@ void rst(Assembler& a, int t) {
     }
     t >>= 3;
   }
-  if ((t > 7 || t < 0)) errflag(a, ErrV);
+  if ((t > 7 || t < 0) && !flagged) errflag(a, ErrV);
   emit(a, {0xC7 + 8 * t});
 }
 
