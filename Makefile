@@ -12,7 +12,9 @@ ifeq ($(SANITIZE),1)
   CMAKE_FLAGS += -DQUARL_SANITIZE=ON
 endif
 
-.PHONY: all deps build run test asan clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps build run test asan fuzz clean
 
 all: build
 
@@ -22,6 +24,7 @@ deps:
 	command -v bison >/dev/null 2>&1 || missing="$$missing bison"; \
 	command -v c++ >/dev/null 2>&1 || missing="$$missing g++"; \
 	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
+	[ -f /usr/include/z80ex/z80ex.h ] || missing="$$missing libz80ex-dev"; \
 	command -v srec_cat >/dev/null 2>&1 || missing="$$missing srecord"; \
 	if [ -n "$$missing" ]; then \
 	  echo "make: installing missing packages:$$missing"; \
@@ -45,5 +48,23 @@ test: build
 asan:
 	$(MAKE) test BUILD=build-asan SANITIZE=1
 
+# A short libFuzzer run over the whole assembler, seeded with the examples
+# and the sources of the end-to-end cases. Needs clang and its runtime.
+fuzz:
+	@if ! command -v clang++ >/dev/null 2>&1 || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then \
+	  echo "make: installing clang and its fuzzer runtime"; \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-dev; \
+	fi
+	@if [ ! -f build-fuzz/CMakeCache.txt ]; then \
+	  CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DQUARL_FUZZ=ON -DQUARL_SANITIZE=ON; \
+	fi
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_assemble
+	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
+	cp examples/*.z tests/hex/*.z build-fuzz/corpus/
+	n=0; for f in tests/cases/*/in/*; do [ -f "$$f" ] && cp "$$f" build-fuzz/corpus/case$$n.z; n=$$((n+1)); done
+	cd build-fuzz && ./fuzz_assemble -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
+	  -rss_limit_mb=2048 -print_final_stats=1 corpus < /dev/null
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
