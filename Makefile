@@ -63,8 +63,10 @@ fuzz:
 	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
 	cp examples/*.z tests/hex/*.z build-fuzz/corpus/
 	n=0; for f in tests/cases/*/in/*; do [ -f "$$f" ] && cp "$$f" build-fuzz/corpus/case$$n.z; n=$$((n+1)); done
-	cd build-fuzz && ./fuzz_assemble -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
-	  -rss_limit_mb=2048 -print_final_stats=1 corpus < /dev/null
+	cd build-fuzz && if ./fuzz_assemble -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
+	  -rss_limit_mb=2048 -print_final_stats=1 corpus < /dev/null > fuzz.log 2>&1; \
+	then grep -E '^stat::number_of_executed_units|^Done' fuzz.log; \
+	else tail -60 fuzz.log; echo "make: the fuzzer found a fault (build-fuzz/fuzz.log, crash-* files)"; exit 1; fi
 
 clean:
 	rm -rf build build-asan build-fuzz
