@@ -230,8 +230,11 @@ void ifstmt(Assembler& a, Val v) {
     c.condstack[++c.condtop] = outcome;
   } else {
     // Pass 2 replays pass 1's decision, so both passes skip the same lines.
-    std::uint8_t recorded = c.ifpos < c.ifcount ? c.ifrecord[c.ifpos++] : outcome;
-    if (recorded != outcome) errflag(a, ErrP);
+    // An if that pass 1 never evaluated (the source changed under us) is
+    // a disagreement between the passes too.
+    bool known = c.ifpos < c.ifcount;
+    std::uint8_t recorded = known ? c.ifrecord[c.ifpos++] : outcome;
+    if (!known || recorded != outcome) errflag(a, ErrP);
     c.condstack[++c.condtop] = recorded;
   }
   auto saved = a.opt.falselist;
