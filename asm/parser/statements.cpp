@@ -174,12 +174,15 @@ void worditem(Assembler& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0
 
 namespace {
 
-// The include name: surrounding quotes dropped, the last one only when a
-// character is left for it.
+// The include name: a quoted name loses its quotes; the closing one only
+// when a character is left for it, so a lone quote is an empty name.
 std::string includename(const char* text) {
+  auto quote = [](char c) { return c == '"' || c == '\''; };
   std::string name = text;
-  if (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.erase(0, 1);
-  if (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.pop_back();
+  if (!name.empty() && quote(name.front())) {
+    name.erase(0, 1);
+    if (!name.empty() && quote(name.back())) name.pop_back();
+  }
   return name;
 }
 
