@@ -61,6 +61,26 @@ void paginate(Assembler& a) {
   ++l.pageline;
 }
 
+void ejectpage(Assembler& a) {
+  ListingState& l = a.list;
+  if (a.pass2 && !a.opt.continuous && islisted(a)) {
+    if (a.opt.formfeed) {
+      std::fputc('\f', l.stream);
+    } else {
+      for (; l.pageline < kPageEnd; ++l.pageline) std::fputc('\n', l.stream);
+    }
+  }
+  l.pageline = 0;
+}
+
+void spacelines(Assembler& a, int n) {
+  if (!a.pass2 || !islisted(a)) return;
+  for (int i = 0; i < n; ++i) {
+    paginate(a);
+    std::fputc('\n', a.list.stream);
+  }
+}
+
 void listcode(Assembler& a, std::uint16_t addr) {
   lineput(a, 0);
   ObjectState& obj = a.obj;

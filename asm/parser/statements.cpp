@@ -214,12 +214,39 @@ void argmissing(Assembler& a) {
 }
 
 void listctl(Assembler& a, int op, Val v) {
-  (void)op;
-  (void)v;
   // The statement is never listed; its own flags are reported with its own
   // line, and its text must not be carried into the next line.
   ownflags(a);
   a.src.linelen = 0;
+  if (!a.pass2) return;
+  Options& o = a.opt;
+  const int n = v.num;
+  // A switch first returns to its command-line setting, so 0 restores it.
+  // glist turns its switch on with a negative argument: a positive one
+  // drops the continuation lines, as -g does.
+  auto setswitch = [n](auto& value, auto opt, bool onwhenpositive = true) {
+    value = opt;
+    if (n != 0) value = (n > 0) == onwhenpositive;
+  };
+  switch (op) {
+    case ListList:
+      if (n != 0) a.src.listoff = n < 0;
+      break;
+    case ListEject:
+      if (n != 0) ejectpage(a);
+      break;
+    case ListSpace:
+      if (a.list.pageline + n > kPageLines)
+        ejectpage(a);
+      else
+        spacelines(a, n);
+      break;
+    case ListElist: setswitch(o.errlist, o.errlistopt); break;
+    case ListFlist: setswitch(o.falselist, o.falselistopt); break;
+    case ListMlist: setswitch(o.maclist, o.maclistopt); break;
+    case ListGlist: setswitch(o.allhex, o.allhexopt, false); break;
+    default: break;  // nolist changes nothing
+  }
 }
 
 void ifstmt(Assembler& a, Val v) {
