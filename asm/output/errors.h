@@ -78,6 +78,10 @@ void listerrs(Assembler& a, bool listed);
 // are processed as that pass processes a line's flags.
 void passflags(Assembler& a);
 
+// After pass 2: the error report (or the heading "Statistics:" for a clean
+// run) and the symbol, byte and macro counts, on the listing's pages.
+void finalreport(Assembler& a);
+
 // Writes the line read so far to the listing, then the message; ends the run.
 [[noreturn]] void fatal(Assembler& a, std::string_view msg);
 // A file that cannot be opened or created: "msg `name'".
