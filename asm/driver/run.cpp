@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/assembler.h"
+#include "output/symlist.h"
 #include "platform/clock.h"
 
 namespace quarl {
@@ -108,9 +109,13 @@ int assemble(Assembler& a) {
 
   if (o.objout) objfinish(a);
   if (!o.nolisting) std::fflush(a.list.stream);
-  // Then: the symbol file, the error report, the symbol table and the end
-  // of the last page, as their subsystems arrive.
-  if (!o.nolisting) std::fflush(a.list.stream);
+  // The symbol file named by wsym is written here, before the report counts the symbols.
+  if (o.errlist) finalreport(a);
+  if (!o.nolisting && !o.nosymtab) symlist(a);
+  if (!o.nolisting) {
+    ejectpage(a);
+    std::fflush(a.list.stream);
+  }
   return a.err.exitstatus;
 }
 
