@@ -14,6 +14,7 @@
 #include "source/lexer.h"
 #include "source/source.h"
 #include "symbols/items.h"
+#include "symbols/symfile.h"
 
 namespace quarl {
 
@@ -29,6 +30,7 @@ struct Assembler {
   SourceState src;
   LexState lex;
   ItemTable items;
+  SymfileState sym;
   StatementState stmt;
   CondState cond;
   MacroState mac;

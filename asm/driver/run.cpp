@@ -109,7 +109,8 @@ int assemble(Assembler& a) {
 
   if (o.objout) objfinish(a);
   if (!o.nolisting) std::fflush(a.list.stream);
-  // The symbol file named by wsym is written here, before the report counts the symbols.
+  // Before the report, which counts the symbols that the file leaves.
+  if (!a.stmt.wsymname.empty()) writesym(a, a.stmt.wsymname);
   if (o.errlist) finalreport(a);
   if (!o.nolisting && !o.nosymtab) symlist(a);
   if (!o.nolisting) {

@@ -7,6 +7,7 @@
 
 #include "driver/assembler.h"
 #include "parser/cond.h"
+#include "symbols/symfile.h"
 
 namespace quarl::parseractions {
 
@@ -196,7 +197,11 @@ void argpseudo(Assembler& a, int op, const char* text) {
       a.list.pagetitle.assign(text, n);
       break;
     }
-    case 1:  // rsym: the symbol file reader plugs in here
+    case 1:  // rsym
+      if (!a.pass2)
+        readsym(a, text);
+      else
+        replaysym(a);
       break;
     case 2:  // wsym: written after pass 2
       a.stmt.wsymname = text;

@@ -1,0 +1,189 @@
+#include "symbols/symfile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "driver/assembler.h"
+#include "platform/hostfile.h"
+#include "source/tokens.h"
+
+namespace quarl {
+
+namespace {
+
+using Record = std::array<std::uint8_t, kSymRecord>;
+
+std::uint16_t get16(const Record& r, std::size_t at) {
+  return static_cast<std::uint16_t>(r[at] | r[at + 1] << 8);
+}
+
+void put16(Record& r, std::size_t at, unsigned v) {
+  r[at] = static_cast<std::uint8_t>(v & 0xFF);
+  r[at + 1] = static_cast<std::uint8_t>(v >> 8 & 0xFF);
+}
+
+// name (cut to the field), then zeros; value and kind.
+Record makerecord(std::string_view name, unsigned value, unsigned kind) {
+  Record r{};
+  std::copy_n(name.begin(), std::min(name.size(), kSymNameField), r.begin());
+  put16(r, kSymValueAt, value);
+  put16(r, kSymKindAt, kind);
+  return r;
+}
+
+// Only whole records count: a file cut inside one ends the records.
+bool readrecord(std::FILE* f, Record& r) {
+  return std::fread(r.data(), 1, r.size(), f) == r.size();
+}
+
+// The kinds a writer can leave in a file. Anything else (a keyword's or a
+// macro parameter's token) would hand the parser a token it never expects
+// from a name.
+bool filekind(int kind) {
+  switch (kind) {
+    case LABELSYM:
+    case EQUSYM:
+    case OLDEQUSYM:
+    case DEFLSYM:
+    case MULTISYM:
+    case MACROSYM:
+    case OLDMACROSYM: return true;
+    default: return false;
+  }
+}
+
+// A name the lexer can produce: lower case, a letter, '_', '?' or '@'
+// first, then letters, digits, '_' or '&'. Other names could never be
+// referred to, and the listing and later files expect lexer names.
+bool validname(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 'A' && c <= 'Z') return false;
+    CharClass k = charclass(c);
+    if (k != ClassLetter && k != (i == 0 ? ClassFirst : ClassDigit)) return false;
+  }
+  return true;
+}
+
+// The name of a record: up to its first zero, at most 40 characters even
+// when the field holds no zero.
+std::string_view recordname(const Record& r) {
+  std::size_t n = 0;
+  while (n < kNameLen && r[n] != 0) ++n;
+  return {reinterpret_cast<const char*>(r.data()), n};
+}
+
+// A kind that the change of pass takes away and the rsym statement must
+// give back in pass 2.
+bool lostinpass2(int kind) { return kind == MACROSYM || kind == DEFLSYM; }
+
+void enterrecord(Assembler& a, const Record& r, std::vector<SymImport>& imported) {
+  int kind = get16(r, kSymKindAt);
+  std::string_view name = recordname(r);
+  // Checked before the lookup, so that a skipped record inserts nothing.
+  if (!filekind(kind) || !validname(name)) return;
+  if (findname(a, name, UNDEFSYM) != UNDEFSYM) return;
+  Item* item = a.lex.tokval.item;
+  auto value = static_cast<std::int16_t>(get16(r, kSymValueAt));
+  // Macro bodies follow the ones already stored.
+  if (kind == MACROSYM || kind == OLDMACROSYM)
+    value = static_cast<std::int16_t>(value + a.mac.macbytes);
+  item->kind = kind;
+  item->value = value;
+  if (lostinpass2(kind))
+    imported.push_back({static_cast<int>(item - a.items.slots.data()), kind, value});
+}
+
+void appendmacros(Assembler& a, std::FILE* f) {
+  MacroState& m = a.mac;
+  // An expansion in progress reads on from where it stood, not from the
+  // end of the appended data.
+  std::uint16_t readat = m.store.position();
+  std::array<std::uint8_t, kSymBlock> block;
+  for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) != 0;) {
+    std::uint16_t before = m.store.end();
+    long written = m.store.mblkwrite(block.data(), 1, n, a.errout);
+    m.macbytes = static_cast<std::int16_t>(m.macbytes + (m.store.end() - before));
+    if (written < 0) {
+      // The store is full: the rest of the bodies is lost, so the run
+      // must not end as a success, and one message is enough.
+      a.err.exitstatus = 1;
+      break;
+    }
+  }
+  m.store.mseek(readat, 0, a.errout);
+}
+
+}  // namespace
+
+void writesym(Assembler& a, std::string name) {
+  slashfix(name);
+  FilePtr f = createfile(name);
+  if (!f) return;
+
+  ItemTable& t = a.items;
+  for (Item& it : t.slots) {
+    if (it.kind == UNDEFSYM) {
+      it.kind = 0;
+      --t.itemcount;
+    }
+  }
+
+  bool ok = true;
+  auto write = [&](const void* p, std::size_t n) {
+    if (n != 0 && std::fwrite(p, 1, n, f.get()) != n) ok = false;
+  };
+  Record r = makerecord(a.list.pagetitle, kSymMark, static_cast<std::uint16_t>(t.itemcount));
+  write(r.data(), r.size());
+  for (const Item& it : t.slots) {
+    if (it.kind == 0) continue;
+    r = makerecord(it.name, static_cast<std::uint16_t>(it.value), static_cast<unsigned>(it.kind));
+    write(r.data(), r.size());
+  }
+
+  Mio& store = a.mac.store;
+  store.mseek(0, 0, a.errout);
+  std::array<std::uint8_t, kSymBlock> block;
+  for (std::size_t n; (n = store.mblkread(block.data(), 1, block.size())) != 0;)
+    write(block.data(), n);
+
+  // Closed here, so that a failing close is reported too.
+  if (std::fclose(f.release()) != 0) ok = false;
+  if (!ok) {
+    std::fprintf(a.errout, "%s `%s'\n", kMsgSymbolWrite, name.c_str());
+    std::fflush(a.errout);
+    a.err.exitstatus = 1;
+  }
+}
+
+void readsym(Assembler& a, std::string name) {
+  // Every pass-1 rsym gets its list, so that pass 2 finds them by order.
+  std::vector<SymImport>& imported = a.sym.imports.emplace_back();
+  slashfix(name);
+  FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
+  if (!f) return;
+  Record r;
+  if (!readrecord(f.get(), r) || get16(r, kSymValueAt) != kSymMark) return;
+  unsigned count = get16(r, kSymKindAt);
+  for (unsigned i = 0; i < count && readrecord(f.get(), r); ++i) enterrecord(a, r, imported);
+  appendmacros(a, f.get());
+}
+
+void replaysym(Assembler& a) {
+  SymfileState& s = a.sym;
+  if (s.replayed >= s.imports.size()) return;
+  for (const SymImport& imp : s.imports[s.replayed++]) {
+    Item& it = a.items.slots[static_cast<std::size_t>(imp.slot)];
+    // Only what the change of pass turned back; a kind set since then by
+    // the source stays.
+    int after = imp.kind == MACROSYM ? OLDMACROSYM : UNDEFSYM;
+    if (it.kind != after) continue;
+    it.kind = imp.kind;
+    it.value = imp.value;
+  }
+}
+
+}  // namespace quarl

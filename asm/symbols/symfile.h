@@ -1,0 +1,53 @@
+// Symbol files: the defined symbols and the macro store of one assembly,
+// written after pass 2 (wsym) and read into a later assembly (rsym).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarl {
+
+struct Assembler;
+
+// A file is 45-byte records (name, value, kind; numbers 16-bit little
+// endian), a header record first, then the raw macro store.
+constexpr std::size_t kSymRecord = 45;
+constexpr std::size_t kSymNameField = 41;  // the name, zero-padded
+constexpr std::size_t kSymValueAt = 41;
+constexpr std::size_t kSymKindAt = 43;    // in the header: the record count
+constexpr std::uint16_t kSymMark = 3715;  // the header's value
+constexpr std::size_t kSymBlock = 200;    // macro data moves in blocks of this size
+constexpr char kMsgSymbolWrite[] = "Cannot write symbol file";
+
+// An entry that a symbol file defined in pass 1 with a kind that the
+// change of pass takes away (MACROSYM, DEFLSYM); the same rsym statement
+// gives it back in pass 2.
+struct SymImport {
+  int slot = 0;
+  int kind = 0;
+  std::int16_t value = 0;
+};
+
+struct SymfileState {
+  // One list per rsym statement carried out in pass 1, in order.
+  std::vector<std::vector<SymImport>> imports;
+  std::size_t replayed = 0;  // rsym statements carried out in pass 2
+};
+
+// After pass 2: empties the undefined names (lowering itemcount) and writes
+// the file. A file that cannot be created is silently skipped; a failed
+// write is reported on standard error and sets the exit status.
+void writesym(Assembler& a, std::string name);
+
+// Pass 1: enters the file's symbols that are new or still undefined, and
+// appends its macro data to the macro store. A file that cannot be opened
+// or lacks the mark is silently ignored.
+void readsym(Assembler& a, std::string name);
+
+// Pass 2: the rsym statement gives the macros and defl symbols it entered
+// in pass 1 their kinds back, so they are usable after it as in pass 1.
+void replaysym(Assembler& a);
+
+}  // namespace quarl
