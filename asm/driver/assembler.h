@@ -24,6 +24,9 @@ struct Assembler {
 
   std::FILE* out = stdout;     // standard output
   std::FILE* errout = stderr;  // standard error
+  // An embedding that runs untrusted sources (the fuzzer) switches this off
+  // so that no wsym name can write a file.
+  bool symfilewrites = true;
   int pass2 = 0;
 
   Options opt;

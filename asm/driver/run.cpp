@@ -110,7 +110,7 @@ int assemble(Assembler& a) {
   if (o.objout) objfinish(a);
   if (!o.nolisting) std::fflush(a.list.stream);
   // Before the report, which counts the symbols that the file leaves.
-  if (!a.stmt.wsymname.empty()) writesym(a, a.stmt.wsymname);
+  if (a.symfilewrites && !a.stmt.wsymname.empty()) writesym(a, a.stmt.wsymname);
   if (o.errlist) finalreport(a);
   if (!o.nolisting && !o.nosymtab) symlist(a);
   if (!o.nolisting) {

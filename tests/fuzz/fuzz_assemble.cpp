@@ -1,5 +1,5 @@
 // libFuzzer harness: assembles each input as a source file, both passes,
-// with the object file and the listing going nowhere. Any crash, leak or
+// with the listing, report and symbol table written to /dev/null. Any crash, leak or
 // sanitizer report is a fault; ordinary errors and fatal exits are not.
 #include <unistd.h>
 
@@ -25,6 +25,10 @@ std::string sourcepath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The first byte picks the options, so that every listing and object
+  // path is reached; the rest is the source.
+  std::uint8_t flags = size > 0 ? data[0] : 0;
+  if (size > 0) ++data, --size;
   const std::string path = sourcepath();
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
@@ -37,11 +41,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   a.out = sink;
   a.errout = sink;
   a.list.stream = sink;
-  a.opt.filearg = path;
-  a.opt.srcname = path;
-  a.opt.objout = false;
-  a.opt.nolisting = 1;
-  a.opt.forcelist = 1;  // list every line, so the listing code runs too
+  a.symfilewrites = false;  // a mutated wsym name must not write anywhere
+  quarl::Options& o = a.opt;
+  o.filearg = path;
+  o.srcname = path;
+  o.objout = false;
+  o.liststdout = 1;  // the listing goes to the sink
+  o.continuous = !(flags & 1);
+  o.hexout = flags & 2;
+  o.amsdos = !o.hexout && (flags & 4);
+  o.terse = flags & 8;
+  o.maclist = o.maclistopt = (flags & 16) ? 1 : 0;
+  o.falselist = o.falselistopt = (flags & 32) ? 1 : 0;
+  o.optimhints = flags & 64;
+  o.only8080 = flags & 128;
+  o.showline = flags & 1;
   try {
     quarl::assemble(a);
   } catch (const quarl::FatalExit&) {
