@@ -21,6 +21,8 @@ using quarltest::Args;
 using quarltest::Capture;
 using quarltest::TempDir;
 
+using quarltest::readfile;
+
 namespace {
 
 struct Outcome {
@@ -37,15 +39,6 @@ std::string hexpairs(const std::string& data) {
     std::snprintf(pair, sizeof pair, "%02X", c);
     if (!s.empty()) s += ' ';
     s += pair;
-  }
-  return s;
-}
-
-std::string readfile(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
   }
   return s;
 }

@@ -16,27 +16,7 @@ namespace {
 
 // Statements read from a source and ended by listcode or listline, with
 // flags raised as the parser would; no object file.
-struct StatementFixture : quarltest::SourceFixture {
-  explicit StatementFixture(const std::string& text, int pass2 = 1) : SourceFixture(text) {
-    a.pass2 = pass2;
-    a.opt.objout = false;
-  }
-  void readline() {
-    for (int c = quarl::srcgetc(a); c != '\n' && c != 0; c = quarl::srcgetc(a)) {
-    }
-  }
-  void raise(std::initializer_list<ErrKind> kinds) {
-    for (ErrKind k : kinds) quarl::errflag(a, k);
-  }
-  void bytes(std::initializer_list<int> b) {
-    for (int v : b) a.obj.emitbuf[a.obj.emitlen++] = static_cast<std::uint8_t>(v);
-  }
-  bool anyflag() const {
-    for (auto f : a.err.errflags)
-      if (f) return true;
-    return false;
-  }
-};
+using quarltest::StatementFixture;
 
 struct ErrorLineCase {
   const char* name;

@@ -14,19 +14,7 @@ namespace {
 
 // One statement's end: its line read from the source, its bytes in the
 // emit buffer, no object file.
-struct StatementFixture : quarltest::SourceFixture {
-  explicit StatementFixture(const std::string& text, int pass2 = 1) : SourceFixture(text) {
-    a.pass2 = pass2;
-    a.opt.objout = false;
-  }
-  void readline() {
-    for (int c = quarl::srcgetc(a); c != '\n' && c != 0; c = quarl::srcgetc(a)) {
-    }
-  }
-  void bytes(std::initializer_list<int> b) {
-    for (int v : b) a.obj.emitbuf[a.obj.emitlen++] = static_cast<std::uint8_t>(v);
-  }
-};
+using quarltest::StatementFixture;
 
 struct LongStatementCase {
   const char* name;

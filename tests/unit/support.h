@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -87,5 +88,39 @@ struct SourceFixture {
     a.src.srcstack[0].name = name;  // messages show the name as typed
   }
 };
+
+// A statement's end as the parser leaves it: a line read, flags raised,
+// bytes in the emit buffer; pass 2 and no object file by default.
+struct StatementFixture : SourceFixture {
+  explicit StatementFixture(const std::string& text, int pass2 = 1) : SourceFixture(text) {
+    a.pass2 = pass2;
+    a.opt.objout = false;
+  }
+  void readline() {
+    for (int c = quarl::srcgetc(a); c != '\n' && c != 0; c = quarl::srcgetc(a)) {
+    }
+  }
+  void raise(std::initializer_list<quarl::ErrKind> kinds) {
+    for (quarl::ErrKind k : kinds) quarl::errflag(a, k);
+  }
+  void bytes(std::initializer_list<int> b) {
+    for (int v : b) a.obj.emitbuf[a.obj.emitlen++] = static_cast<std::uint8_t>(v);
+  }
+  bool anyflag() const {
+    for (auto f : a.err.errflags)
+      if (f) return true;
+    return false;
+  }
+};
+
+// A whole file as bytes; empty when it cannot be read.
+inline std::string readfile(const std::string& path) {
+  std::string s;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+  }
+  return s;
+}
 
 }  // namespace quarltest

@@ -19,6 +19,8 @@ using quarltest::Args;
 using quarltest::Capture;
 using quarltest::TempDir;
 
+using quarltest::readfile;
+
 namespace {
 
 // Bytes from hex pairs; blanks are ignored.
@@ -49,15 +51,6 @@ std::string record(const std::string& name, std::uint16_t value, std::uint16_t k
 
 std::string header(std::uint16_t count, std::uint16_t mark = 3715) {
   return record("t", mark, count);
-}
-
-std::string readfile(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
-  }
-  return s;
 }
 
 std::string storedata(Assembler& a) {
