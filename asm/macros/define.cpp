@@ -9,9 +9,19 @@ namespace quarl {
 
 namespace {
 
+// The formal parameters of a definition go back to plain names.
+void forgetparams(Assembler& a) {
+  for (Item& slot : a.items.slots)
+    if (slot.kind == MACROPARM) slot.kind = UNDEFSYM;
+}
+
+// Bodies are written at the end of the stored data, whatever an expansion
+// in progress is reading (a definition inside a macro body).
 void storebyte(Assembler& a, int b) {
-  ++a.mac.macbytes;
-  a.mac.store.mput(b, a.errout);
+  MacroState& m = a.mac;
+  m.store.mseek(static_cast<std::uint16_t>(m.macbytes), 0, a.errout);
+  ++m.macbytes;
+  m.store.mput(b, a.errout);
 }
 
 // A name in a body, from its first character c: a parameter's name is
@@ -73,14 +83,21 @@ void macbody(Assembler& a) {
   storebyte(a, '\n');
   storebyte(a, '\n');
   storebyte(a, 0);
-  for (Item& slot : a.items.slots)
-    if (slot.kind == MACROPARM) slot.kind = UNDEFSYM;
+  forgetparams(a);
   a.src.capturing = false;
 }
 
 }  // namespace
 
 namespace macroactions {
+
+void defstart(Assembler& a) {
+  // A definition or call line that the parser rejected left its count and,
+  // for a definition, its parameters behind: they must not number or
+  // capture the parameters of this definition.
+  a.mac.argcount = 0;
+  forgetparams(a);
+}
 
 void parameter(Assembler& a, Item* name) {
   name->kind = MACROPARM;
@@ -102,6 +119,10 @@ int macstored(Assembler& a, Item* name) {
   name->kind = MACROSYM;
   auto toend = [&](int t) {
     while (t != '\n' && t != 0) t = nexttoken(a);
+    // The lines are only listed, not assembled: what the lexer flags in
+    // them without the parser (the quote of ex af,af' read as an open
+    // string) is no error of theirs. The capture flags nothing either.
+    a.err.errflags.fill(0);
     listline(a);
   };
   toend(nexttoken(a));  // the rest of the definition line
@@ -116,8 +137,9 @@ void callstart(Assembler& a) {
   MacroState& m = a.mac;
   if (m.macdepth == kMacDepth) fatal(a, kMsgExpansionLevel);
   // Not current yet: while the arguments are read, markers still refer to
-  // the enclosing expansion.
-  m.framestack[m.macdepth] = std::make_unique<MacFrame>();
+  // the enclosing expansion. A frame left by a rejected call line goes.
+  m.pending = std::make_unique<MacFrame>();
+  m.argcount = 0;  // a rejected call line may have left its count
   m.argmode = true;
 }
 
@@ -127,7 +149,7 @@ void argument(Assembler& a, const char* text) {
     std::size_t n = std::strlen(text) + 1;
     auto copy = std::make_unique<char[]>(n);
     std::memcpy(copy.get(), text, n);
-    m.framestack[m.macdepth]->args[m.argcount] = std::move(copy);
+    m.pending->args[m.argcount] = std::move(copy);
   }
   ++m.argcount;
 }
@@ -138,6 +160,7 @@ void maccall(Assembler& a, Item* name) {
   m.argmode = false;
   m.argcount = 0;
   listcode(a, a.stmt.loccnt);
+  m.framestack[m.macdepth] = std::move(m.pending);
   MacFrame& frame = *m.framestack[m.macdepth++];
   frame.savedpos = m.readpos;
   frame.seq = m.callseq++;

@@ -8,9 +8,11 @@ namespace quarl {
 namespace {
 
 // The next stored byte; a read past the stored data ends the expansion as
-// the body's final 0 would.
+// the body's final 0 would. The read starts from readpos, so a body stored
+// meanwhile (a definition inside the expansion) does not move it.
 int fetchbyte(Assembler& a) {
   MacroState& m = a.mac;
+  m.store.mseek(m.readpos, 0, a.errout);
   ++m.readpos;
   int b = m.store.mget();
   if (b == -1) {

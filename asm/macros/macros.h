@@ -39,6 +39,10 @@ struct MacroState {
   std::uint16_t readpos = 0;
   int macdepth = 0;
   std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack;
+  // The frame of the call whose arguments are being read: it joins the
+  // framestack when the call line is complete. Kept apart, because the
+  // argument reader may end the enclosing expansion meanwhile.
+  std::unique_ptr<MacFrame> pending;
   std::int16_t argcount = 0;
   std::int16_t callseq = 0;  // macro calls of this pass
   std::int16_t inventcount = 0;
@@ -69,6 +73,8 @@ int getarg(Assembler& a);
 // The macro statements, as the grammar's actions call them.
 namespace macroactions {
 
+// Right after the keyword macro of a new definition, before its formals.
+void defstart(Assembler& a);
 // A formal parameter of the definition being read.
 void parameter(Assembler& a, Item* name);
 // The definition line has been read (its newline too): store the body.

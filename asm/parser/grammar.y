@@ -94,7 +94,7 @@ stmt
   | ARGPSEUDO argstart '\n' argend          { argmissing(a); }
   | LISTOP '\n'                             { listctl(a, $1.num, exprnum(1)); }
   | LISTOP expr '\n'                        { listctl(a, $1.num, $2); }
-  | UNDEFSYM MACROOP formals '\n'           { macdefine(a, $1.item); }
+  | UNDEFSYM MACROOP defstart formals '\n'  { macdefine(a, $1.item); }
   | OLDMACROSYM MACROOP                     {
       /* The stored definition reads on to the line after its endm; that
        * line's first token is the lookahead the parser goes on with. */
@@ -122,6 +122,11 @@ actuals
 
 actual
   : MACROARG                                { argument(a, $1.str); }
+  ;
+
+/* Reduced right after the keyword macro, before the formals are read. */
+defstart
+  : %empty                                  { defstart(a); }
   ;
 
 /* Reduced right after the macro name, before the arguments are read. */

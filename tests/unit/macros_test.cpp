@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -162,6 +163,211 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
     EXPECT_EQ(got, c.tokens) << c.line;
     EXPECT_EQ(f.a.err.errflags[quarl::ErrB] != 0, c.flags == "B") << c.line;
   }
+}
+
+// The item of a name, inserted when new.
+quarl::Item* item(SourceFixture& f, const std::string& name) {
+  quarl::findname(f.a, name, quarl::UNDEFSYM);
+  return f.a.lex.tokval.item;
+}
+
+// The whole macro store, from position 0.
+std::string stored(SourceFixture& f) {
+  f.a.mac.store.mseek(0, 0, f.err.stream());
+  return readback(f.a.mac.store);
+}
+
+// A definition whose formals have been read: the body comes from the
+// source; the parameters get their indexes in order.
+quarl::Item* define(SourceFixture& f, std::vector<std::string> params) {
+  quarl::macroactions::defstart(f.a);
+  for (const std::string& p : params) quarl::macroactions::parameter(f.a, item(f, p));
+  quarl::Item* mac = item(f, "mac");
+  quarl::macroactions::macdefine(f.a, mac);
+  return mac;
+}
+
+TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
+  SourceFixture f("?l:\tld\ta,x ; x, xy\n\tdefb\t0ffh,ffh,'x'\x01\n\tENDM junk\nafter\n");
+  ASSERT_TRUE(f.a.mac.store.mcreate());
+  quarl::Item* mac = define(f, {"x", "?l", "ffh"});
+  // ?l is index 1 with the '?' marker; x (0) and ffh (2) with the plain
+  // one, in the comment and the string too, but not in xy or 0ffh; the
+  // byte 1 is dropped; endm is kept as written, the rest of its line not.
+  std::string body = std::string(
+                         "\x02"
+                         "B:\tld\ta,\x01"
+                         "A ; \x01"
+                         "A, xy\n\tdefb\t0ffh,\x01"
+                         "C,'\x01"
+                         "A'\n\tENDM\n\n") +
+                     '\0';
+  EXPECT_EQ(stored(f), body);
+  EXPECT_EQ(f.a.mac.macbytes, static_cast<std::int16_t>(body.size()));
+  EXPECT_EQ(mac->kind, quarl::MACROSYM);
+  EXPECT_EQ(mac->value, 0);
+  for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind, quarl::UNDEFSYM) << p;
+  EXPECT_EQ(f.a.mac.argcount, 0);
+  EXPECT_FALSE(f.a.src.capturing);
+  EXPECT_EQ(f.a.src.linelen, 0u);  // nothing of the body entered the line buffer
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
+  EXPECT_STREQ(f.a.lex.tokval.item->name, "after");
+
+  // The next body starts where this one ends.
+  SourceFixture g("\tnop\n\tendm\n");
+  ASSERT_TRUE(g.a.mac.store.mcreate());
+  g.a.mac.macbytes = 7;
+  for (int i = 0; i < 7; ++i) g.a.mac.store.mput('s', g.err.stream());
+  EXPECT_EQ(define(g, {})->value, 7);
+  EXPECT_EQ(stored(g), std::string("sssssss\tnop\n\tendm\n\n") + '\0');
+  EXPECT_EQ(f.err.text() + g.err.text(), "");
+}
+
+TEST(Capture, LongNamesInABody) {
+  // Looked up by their first 40 characters, with one warning for each
+  // character beyond them; the name is stored whole.
+  std::string p(40, 'p');
+  SourceFixture f(p + "qq " + p + "rst\n\tendm\n");
+  ASSERT_TRUE(f.a.mac.store.mcreate());
+  define(f, {p});
+  EXPECT_EQ(stored(f), std::string("\x01"
+                                   "A \x01"
+                                   "A\n\tendm\n\n") +
+                           '\0');
+  std::string warning = "main.z:1: warning: Symbol length exceeded\n";
+  EXPECT_EQ(f.err.text(), warning + warning + warning + warning + warning);
+
+  // 157 characters are stored (with 117 warnings); the 158th ends the run.
+  std::string warnings;
+  for (int i = 0; i < 117; ++i) warnings += warning;
+  std::string n157(157, 'n');
+  SourceFixture ok(n157 + "\n\tendm\n");
+  ASSERT_TRUE(ok.a.mac.store.mcreate());
+  define(ok, {});
+  EXPECT_EQ(stored(ok), n157 + "\n\tendm\n\n" + '\0');
+  EXPECT_EQ(ok.err.text(), warnings);
+
+  SourceFixture toolong(n157 + "n\n\tendm\n");
+  ASSERT_TRUE(toolong.a.mac.store.mcreate());
+  EXPECT_THROW(define(toolong, {}), quarl::FatalExit);
+  EXPECT_EQ(toolong.err.text(), warnings + "Symbol too long\n");
+}
+
+TEST(Capture, TheEndOfTheInputEndsTheBody) {
+  SourceFixture f("\tnop\n");
+  ASSERT_TRUE(f.a.mac.store.mcreate());
+  define(f, {});
+  EXPECT_EQ(stored(f), std::string("\tnop\n\n\n") + '\0');
+  EXPECT_EQ(quarl::nexttoken(f.a), 0);
+}
+
+TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
+  // What is left of an expansion after a definition line: the body of the
+  // new macro, then a line of the enclosing one.
+  SourceFixture f("after\n");
+  std::string outer = std::string("\thalt\n\tendm\n\tdi\n\n") + '\0';
+  expand(f, outer, {}, 0);
+  f.a.mac.macbytes = static_cast<std::int16_t>(outer.size());
+  quarl::Item* inner = item(f, "inner");
+  quarl::macroactions::macdefine(f.a, inner);
+  EXPECT_EQ(inner->value, static_cast<std::int16_t>(outer.size()));
+  std::string body = std::string("\thalt\n\tendm\n\n") + '\0';
+  EXPECT_EQ(stored(f), outer + body);  // the enclosing body is intact
+  // The expansion goes on after the endm line, with no bad read.
+  std::vector<int> tokens;
+  for (int t; (t = quarl::nexttoken(f.a)) != 0;) tokens.push_back(t);
+  EXPECT_EQ(tokens, (std::vector<int>{quarl::NOARGOP, '\n', '\n', quarl::UNDEFSYM, '\n'}));
+  EXPECT_EQ(f.a.mac.macdepth, 0);
+  EXPECT_EQ(f.err.text(), "");
+}
+
+TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
+  SourceFixture f("after\n");
+  // The body of the macro called, at 0: its first argument.
+  expand(f,
+         std::string("\x01"
+                     "A\n") +
+             '\0',
+         {"outer"}, 0);
+  quarl::Item* mac = item(f, "mac");
+  mac->kind = quarl::MACROSYM;
+  f.a.mac.callseq = 4;
+  quarl::macroactions::callstart(f.a);
+  EXPECT_TRUE(f.a.mac.argmode);
+  quarl::macroactions::argument(f.a, "5");
+  quarl::macpop(f.a);  // the enclosing expansion runs out meanwhile
+  quarl::macroactions::maccall(f.a, mac);
+  ASSERT_EQ(f.a.mac.macdepth, 1);
+  quarl::MacFrame* frame = f.a.mac.current();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_STREQ(frame->args[0].get(), "5");
+  EXPECT_EQ(frame->args[1], nullptr);
+  EXPECT_EQ(frame->seq, 4);
+  EXPECT_EQ(f.a.mac.callseq, 5);
+  EXPECT_FALSE(f.a.mac.argmode);
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::NUMLIT);
+  EXPECT_EQ(f.a.lex.tokval.num, 5);
+  EXPECT_EQ(quarl::nexttoken(f.a), '\n');
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // after the body's 0
+  EXPECT_EQ(f.a.mac.macdepth, 0);
+}
+
+TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
+  SourceFixture f("\tdefb\tx1,x2\n\tendm\n");
+  ASSERT_TRUE(f.a.mac.store.mcreate());
+  // A definition line rejected after its first formal, then a call line
+  // rejected after two arguments.
+  quarl::macroactions::defstart(f.a);
+  quarl::macroactions::parameter(f.a, item(f, "x1"));
+  quarl::macroactions::callstart(f.a);
+  quarl::macroactions::argument(f.a, "a");
+  quarl::macroactions::argument(f.a, "b");
+  f.a.mac.argmode = false;
+  EXPECT_EQ(f.a.mac.argcount, 2);
+  // The next definition numbers its formals from 0 and x1 is no parameter.
+  define(f, {"x2"});
+  EXPECT_EQ(stored(f), std::string("\tdefb\tx1,\x01"
+                                   "A\n\tendm\n\n") +
+                           '\0');
+  // The next call fills its slots from 0.
+  f.a.mac.argcount = 3;
+  quarl::macroactions::callstart(f.a);
+  quarl::macroactions::argument(f.a, "7");
+  quarl::macroactions::maccall(f.a, item(f, "mac"));
+  EXPECT_STREQ(f.a.mac.current()->args[0].get(), "7");
+}
+
+TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
+  SourceFixture f("");
+  ASSERT_TRUE(f.a.mac.store.mcreate());
+  quarl::macroactions::callstart(f.a);
+  for (int i = 0; i < 40; ++i) quarl::macroactions::argument(f.a, std::to_string(i).c_str());
+  quarl::Item* mac = item(f, "mac");
+  mac->kind = quarl::MACROSYM;
+  quarl::macroactions::maccall(f.a, mac);
+  quarl::MacFrame* frame = f.a.mac.current();
+  for (int i = 0; i < quarl::kMacParams; ++i)
+    EXPECT_STREQ(frame->args[i].get(), std::to_string(i).c_str());
+  EXPECT_EQ(f.a.mac.argcount, 0);
+}
+
+TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
+  // In pass 2 the body is read by the lexer without the parser: the quote
+  // of af' then opens a string that the line end closes.
+  quarltest::StatementFixture f("\n\tex\taf,af'\nlab:\tendm\n\tendm ignored\nnext\n");
+  quarl::Item* mac = item(f, "mac");
+  mac->kind = quarl::OLDMACROSYM;
+  EXPECT_EQ(quarl::macroactions::macstored(f.a, mac), quarl::UNDEFSYM);
+  EXPECT_STREQ(f.a.lex.tokval.item->name, "next");
+  EXPECT_EQ(mac->kind, quarl::MACROSYM);
+  EXPECT_EQ(f.out.text(),
+            "   1:\t\t\t\n"
+            "   2:\t\t\t\tex\taf,af'\n"
+            "   3:\t\t\tlab:\tendm\n"
+            "   4:\t\t\t\tendm ignored\n");
+  EXPECT_FALSE(f.anyflag());
+  for (auto n : f.a.err.errcounts) EXPECT_EQ(n, 0);
+  EXPECT_EQ(f.err.text(), "");
 }
 
 }  // namespace
