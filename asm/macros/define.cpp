@@ -91,12 +91,16 @@ void macbody(Assembler& a) {
 
 namespace macroactions {
 
+void droppending(Assembler& a) {
+  a.mac.argcount = 0;
+  forgetparams(a);
+}
+
 void defstart(Assembler& a) {
   // A definition or call line that the parser rejected left its count and,
   // for a definition, its parameters behind: they must not number or
   // capture the parameters of this definition.
-  a.mac.argcount = 0;
-  forgetparams(a);
+  droppending(a);
 }
 
 void parameter(Assembler& a, Item* name) {

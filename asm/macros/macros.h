@@ -75,6 +75,9 @@ namespace macroactions {
 
 // Right after the keyword macro of a new definition, before its formals.
 void defstart(Assembler& a);
+// A rejected statement: the parameters and argument count of its
+// definition or call line are dropped, so its names are plain names again.
+void droppending(Assembler& a);
 // A formal parameter of the definition being read.
 void parameter(Assembler& a, Item* name);
 // The definition line has been read (its newline too): store the body.

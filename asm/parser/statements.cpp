@@ -303,6 +303,7 @@ void stmterror(Assembler& a, int lookahead, int empty) {
   a.mac.argmode = false;
   int t = lookahead == empty ? nexttoken(a) : lookahead;
   while (t != '\n' && t != 0) t = nexttoken(a);
+  macroactions::droppending(a);
   listcode(a, a.stmt.loccnt);
 }
 
