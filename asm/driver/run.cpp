@@ -42,6 +42,20 @@ void openlisting(Assembler& a) {
   a.list.stream = a.list.file.get();
 }
 
+// A listing lost on a full disk must not pass as success; standard output
+// is checked by the caller.
+void closelisting(Assembler& a) {
+  std::FILE* f = a.list.file.release();
+  if (!f) return;
+  a.list.stream = a.out;
+  bool failed = std::ferror(f) != 0;
+  if (std::fclose(f) != 0) failed = true;
+  if (failed) {
+    std::fprintf(a.errout, "%s `%s'\n", kMsgListingWrite, a.opt.listname.c_str());
+    a.err.exitstatus = 1;
+  }
+}
+
 void settimestamp(Assembler& a) {
   std::tm when{};
   switch (readclock(std::getenv("SOURCE_DATE_EPOCH"), when)) {
@@ -117,6 +131,7 @@ int assemble(Assembler& a) {
     ejectpage(a);
     std::fflush(a.list.stream);
   }
+  closelisting(a);
   return a.err.exitstatus;
 }
 

@@ -11,6 +11,7 @@ constexpr char kMsgNoSource[] = "Cannot open source file";
 constexpr char kMsgNoObject[] = "Cannot create binary file";
 constexpr char kMsgNoListing[] = "Cannot create list file";
 constexpr char kMsgNoTemp[] = "Cannot create temp file";
+constexpr char kMsgListingWrite[] = "Cannot write list file";
 constexpr char kMsgBadEpoch[] = "Bad SOURCE_DATE_EPOCH in environment";
 constexpr char kMsgNoClock[] = "Cannot read the clock";
 constexpr char kMsgStdout[] = "Cannot write standard output";
