@@ -9,7 +9,7 @@ echo "; generated workload: $blocks blocks of 20 lines"
 echo "	org	100h"
 for ((i = 0; i < blocks; i++)); do
   n=$(( i % 600 ))
-  if (( i < 600 )); then label="l$n:"; equ="k$n	equ	$n*2+1"; else label=""; equ=""; fi
+  if (( i < 600 )); then label="l$n:"; equ="k$n	equ	$n/8+1"; else label=""; equ=""; fi
   cat <<BLOCK
 $label	ld	a,(ix+5)
 	add	a,b
@@ -28,8 +28,8 @@ $label	ld	a,(ix+5)
 	sbc	hl,de
 	ret	nc
 $equ
-	cp	k$n and 0ffh
-	defb	1,2,3,'text',k$n and 7fh
+	cp	k$n+1
+	defb	1,2,3,'text',k$n*2
 	defw	l$n,$
 BLOCK
 done
