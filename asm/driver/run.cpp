@@ -50,10 +50,7 @@ void closelisting(Assembler& a) {
   a.list.stream = a.out;
   bool failed = std::ferror(f) != 0;
   if (std::fclose(f) != 0) failed = true;
-  if (failed) {
-    std::fprintf(a.errout, "%s `%s'\n", kMsgListingWrite, a.opt.listname.c_str());
-    a.err.exitstatus = 1;
-  }
+  if (failed) writefailed(a, kMsgListingWrite, a.opt.listname);
 }
 
 void settimestamp(Assembler& a) {

@@ -19,6 +19,13 @@ void writeline(Assembler& a) {
   std::fputc('\n', list);
 }
 
+// "msg `name'": every message about a file names it the same way.
+void filemsg(Assembler& a, std::string_view msg, std::string_view name) {
+  std::fprintf(a.errout, "%.*s `%.*s'\n", static_cast<int>(msg.size()), msg.data(),
+               static_cast<int>(name.size()), name.data());
+  std::fflush(a.errout);
+}
+
 [[noreturn]] void endrun(Assembler& a, std::string_view msg) {
   std::fprintf(a.errout, "%.*s\n", static_cast<int>(msg.size()), msg.data());
   std::fflush(a.errout);
@@ -110,10 +117,13 @@ void fatal(Assembler& a, std::string_view msg) {
 void fatalname(Assembler& a, std::string_view msg, std::string_view name) {
   if (a.list.stream != a.out) writeline(a);
   std::fflush(a.list.stream);
-  std::fprintf(a.errout, "%.*s `%.*s'\n", static_cast<int>(msg.size()), msg.data(),
-               static_cast<int>(name.size()), name.data());
-  std::fflush(a.errout);
+  filemsg(a, msg, name);
   throw FatalExit{};
+}
+
+void writefailed(Assembler& a, std::string_view msg, std::string_view name) {
+  filemsg(a, msg, name);
+  a.err.exitstatus = 1;
 }
 
 void fatalmsg(Assembler& a, std::string_view msg) { endrun(a, msg); }

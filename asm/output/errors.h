@@ -88,5 +88,8 @@ void finalreport(Assembler& a);
 [[noreturn]] void fatalname(Assembler& a, std::string_view msg, std::string_view name);
 // A command-line refusal: the message alone.
 [[noreturn]] void fatalmsg(Assembler& a, std::string_view msg);
+// An output file that could not be written (or closed): "msg `name'",
+// and the run fails, though it goes on to its end.
+void writefailed(Assembler& a, std::string_view msg, std::string_view name);
 
 }  // namespace quarl

@@ -122,7 +122,7 @@ void listcode(Assembler& a, std::uint16_t addr) {
   }
   if (n != 0) {
     a.stmt.loccnt = static_cast<std::uint16_t>(a.stmt.loccnt + n);
-    if (realaddr(a.stmt) != 0) obj.begun = true;
+    noteloc(a);
   }
   obj.emitlen = 0;
   a.src.linelen = 0;

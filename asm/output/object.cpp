@@ -118,6 +118,10 @@ void emitbytes(Assembler& a, std::initializer_list<int> bytes) {
 
 }  // namespace
 
+void noteloc(Assembler& a) {
+  if (realaddr(a.stmt) != 0) a.obj.begun = true;
+}
+
 void objstart(Assembler& a) {
   if (!a.opt.amsdos || !a.obj.stream) return;
   writezeros(a, kAmsdosHeader);
@@ -213,11 +217,7 @@ void objfinish(Assembler& a) {
   // Closed here rather than at exit, so a failing close is reported too.
   if (std::fclose(a.obj.stream.release()) != 0) failed(a);
 
-  if (a.obj.writefailed) {
-    std::fprintf(a.errout, "%s `%s'\n", kMsgObjectWrite, a.opt.objname.c_str());
-    std::fflush(a.errout);
-    a.err.exitstatus = 1;
-  }
+  if (a.obj.writefailed) writefailed(a, kMsgObjectWrite, a.opt.objname);
 }
 
 }  // namespace quarl

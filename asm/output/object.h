@@ -33,6 +33,9 @@ struct ObjectState {
   bool writefailed = false;  // some write to the object file failed
 };
 
+// After loccnt changed: the real image has begun once its address is not 0.
+void noteloc(Assembler& a);
+
 // Right after the object file is created: room for the AMSDOS header.
 void objstart(Assembler& a);
 

@@ -13,7 +13,6 @@ bool isindex(int v) { return static_cast<std::int16_t>(v) < 0; }
 int hi(int v) { return (v >> 8) & 0xFF; }
 int lo(int v) { return v & 0xFF; }
 bool bytesized(int n) { return n >= -128 && n <= 255; }
-bool displacement(int d) { return d >= -128 && d <= 127; }
 
 void refuse(Assembler& a, const char* msg) {
   std::fputs(msg, a.errout);
@@ -29,7 +28,7 @@ void emitop(Assembler& a, int opcode, int operand, int imm, Shape shape) {
   bool twobyte = isindex(opcode);
   if (isindex(operand)) {
     int p = hi(operand);
-    if ((shape == opmem || shape == opmemimm) && !displacement(disp)) errflag(a, ErrV);
+    if ((shape == opmem || shape == opmemimm) && !inreach(disp)) errflag(a, ErrV);
     switch (shape) {
       case opmem:
         if (!twobyte)
@@ -76,9 +75,13 @@ void emitadd(Assembler& a, int first, int second) {
     emit(a, {op});
 }
 
+std::int16_t reldisp(const Assembler& a, int target) {
+  return static_cast<std::int16_t>(target - (a.stmt.loccnt + 2));
+}
+
 void emitrel(Assembler& a, int opcode, int target) {
-  std::int16_t d = static_cast<std::int16_t>(target - (a.stmt.loccnt + 2));
-  if (!displacement(d)) errflag(a, ErrV);
+  std::int16_t d = reldisp(a, target);
+  if (!inreach(d)) errflag(a, ErrV);
   emit(a, {opcode, d});
 }
 

@@ -22,6 +22,11 @@ constexpr char kMsgLdEvenreg[] = "LD evenreg error\n";
 constexpr char kMsgExRpHl[] = "EX RP, HL error\n";
 constexpr char kMsgInRegExpr[] = "IN reg, (expr) error\n";
 
+// A relative jump's displacement from the current instruction to target,
+// and whether a jr can reach it.
+std::int16_t reldisp(const Assembler& a, int target);
+constexpr bool inreach(int d) { return d >= -128 && d <= 127; }
+
 void emitop(Assembler& a, int opcode, int operand, int imm, Shape shape);
 void emitadd(Assembler& a, int first, int second);
 void emitrel(Assembler& a, int opcode, int target);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "driver/assembler.h"
+#include "parser/encode.h"
 
 namespace quarl {
 
@@ -18,8 +19,7 @@ constexpr int kLastHintedRotate = 4;  // rlc rrc rl rr sla
 
 void hintjp(Assembler& a, int opcode, int target) {
   if (!hinting(a) || opcode > kLastJrOpcode || a.opt.only8080) return;
-  std::int16_t d = static_cast<std::int16_t>(target - (a.stmt.loccnt + 2));
-  if (d >= -128 && d <= 127) warn(a, WarnJpToJr, 0);
+  if (inreach(reldisp(a, target))) warn(a, WarnJpToJr, 0);
 }
 
 void hintlda0(Assembler& a, int r, int n) {

@@ -17,7 +17,7 @@ struct CondState {
   int condtop = 0;
   std::array<std::uint8_t, kIfRecords> ifrecord{};  // pass 1's outcomes, 1: false
   int ifcount = 0;                                  // outcomes recorded in pass 1
-  int ifpos = 0;  // next outcome to record (pass 1) or replay (pass 2)
+  int ifpos = 0;                                    // next outcome to replay in pass 2
 };
 
 struct StatementState {
@@ -29,8 +29,8 @@ struct StatementState {
   std::uint16_t loadaddr = 0;   // the first org's operand
   bool startset = false;        // an end with an operand was assembled
   std::uint16_t startaddr = 0;
-  std::string wsymname;  // symbol file to write after pass 2
-  bool fwdseen = false;      // an expression used an undefined symbol
+  std::string wsymname;     // symbol file to write after pass 2
+  bool fwdseen = false;     // an expression used an undefined symbol
   std::int16_t ixdisp = 0;  // displacement of the last (ix+d) or (iy+d)
 };
 

@@ -28,6 +28,15 @@ void multiple(Assembler& a, Item* s) {
   s->kind = MULTISYM;
 }
 
+// if and else lines are listed even when they open a skipped section.
+template <class End>
+void listforced(Assembler& a, End end) {
+  auto saved = a.opt.falselist;
+  a.opt.falselist = 1;
+  end();
+  a.opt.falselist = saved;
+}
+
 // Reports a statement's own flags without listing it.
 void ownflags(Assembler& a) {
   if (a.pass2)
@@ -37,10 +46,6 @@ void ownflags(Assembler& a) {
 }
 
 }  // namespace
-
-void noteloc(Assembler& a) {
-  if (realaddr(a.stmt) != 0) a.obj.begun = true;
-}
 
 void deflabel(Assembler& a, Item* s) {
   switch (s->kind) {
@@ -261,7 +266,6 @@ void ifstmt(Assembler& a, Val v) {
   if (!a.pass2) {
     if (c.ifcount == kIfRecords) fatal(a, kMsgTooManyIfsRecord);
     c.ifrecord[c.ifcount++] = outcome;
-    c.ifpos = c.ifcount;
     c.condstack[++c.condtop] = outcome;
   } else {
     // Pass 2 replays pass 1's decision, so both passes skip the same lines.
@@ -272,19 +276,13 @@ void ifstmt(Assembler& a, Val v) {
     if (!known || recorded != outcome) errflag(a, ErrP);
     c.condstack[++c.condtop] = recorded;
   }
-  auto saved = a.opt.falselist;
-  a.opt.falselist = 1;
-  listcode(a, static_cast<std::uint16_t>(v.num));
-  a.opt.falselist = saved;
+  listforced(a, [&] { listcode(a, static_cast<std::uint16_t>(v.num)); });
 }
 
 void elsestmt(Assembler& a) {
   CondState& c = a.cond;
   c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1;
-  auto saved = a.opt.falselist;
-  a.opt.falselist = 1;
-  listline(a);
-  a.opt.falselist = saved;
+  listforced(a, [&] { listline(a); });
 }
 
 void endifstmt(Assembler& a) {

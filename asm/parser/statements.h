@@ -52,9 +52,6 @@ void endifstmt(Assembler& a);
 // lookahead is the parser's current token (or its "empty" code).
 void stmterror(Assembler& a, int lookahead, int empty);
 
-// After a change of loccnt: the real image has begun once it is not 0.
-void noteloc(Assembler& a);
-
 // Expressions.
 Val exprnum(std::int16_t n);
 Val exprsym(Assembler& a, int kind, Item* s);

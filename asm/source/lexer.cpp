@@ -103,7 +103,7 @@ int readnumber(Assembler& a, int c) {
   bool hex = c == '&';
   if (hex) {
     c = nodollar(a);
-    if (c >= 128 || !kNumCont[c]) {
+    if (!numcont(c)) {
       // Nothing that can be a digit follows: keep that character for the
       // statement (a newline still ends it) and make the number invalid.
       a.src.backchar = c;
@@ -115,13 +115,14 @@ int readnumber(Assembler& a, int c) {
   num.put(lower(c));
   for (;;) {
     c = nodollar(a);
-    if (c >= 128 || !kNumCont[c]) break;
+    if (!numcont(c)) break;
     num.put(lower(c));
   }
   a.src.backchar = c;
   if (hex) num.put('h');
 
-  unsigned radix = 10;
+  // A radix letter at the end is not a digit; any other last character is.
+  unsigned radix = 0;
   switch (num.back()) {
     case 'b': radix = 2; break;
     case 'd': radix = 10; break;
@@ -129,10 +130,8 @@ int readnumber(Assembler& a, int c) {
     case 'o':
     case 'q': radix = 8; break;
   }
-  std::size_t digits = num.size();
-  if (num.back() == 'b' || num.back() == 'd' || num.back() == 'h' || num.back() == 'o' ||
-      num.back() == 'q')
-    --digits;
+  std::size_t digits = num.size() - (radix != 0 ? 1 : 0);
+  if (radix == 0) radix = 10;
 
   unsigned value = 0;
   for (std::size_t i = 0; i < digits; ++i) {

@@ -58,12 +58,11 @@ int srcgetc(Assembler& a) {
     break;
   }
 
-  int startdepth = src.depth;
   SourceEntry* e = &src.current();
   int c = e->file.get();
   bool ended = false;
   if (c == -1) {
-    if (startdepth > 0 && !e->atlinestart) {
+    if (src.depth > 0 && !e->atlinestart) {
       c = '\n';  // the include file's missing last line feed
     } else {
       ended = true;

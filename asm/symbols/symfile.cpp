@@ -152,11 +152,7 @@ void writesym(Assembler& a, std::string name) {
 
   // Closed here, so that a failing close is reported too.
   if (std::fclose(f.release()) != 0) ok = false;
-  if (!ok) {
-    std::fprintf(a.errout, "%s `%s'\n", kMsgSymbolWrite, name.c_str());
-    std::fflush(a.errout);
-    a.err.exitstatus = 1;
-  }
+  if (!ok) writefailed(a, kMsgSymbolWrite, name);
 }
 
 void readsym(Assembler& a, std::string name) {
