@@ -1,0 +1,122 @@
+// Whole runs through inputs and outputs that only a pipe gives: a file
+// that cannot seek, and an include whose text is gone at its second read.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/assembler.h"
+#include "driver/run.h"
+#include "output/errors.h"
+#include "support.h"
+
+using quarltest::Args;
+using quarltest::Capture;
+using quarltest::TempDir;
+
+namespace {
+
+// A pipe whose ends are closed at the end of the test; /dev/fd/N names an
+// end for the run, which opens it again as a file.
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(fds) != 0) fds[0] = fds[1] = -1;
+  }
+  ~Pipe() {
+    closewriter();
+    if (fds[0] >= 0) ::close(fds[0]);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  bool ok() const { return fds[0] >= 0; }
+  std::string reader() const { return "/dev/fd/" + std::to_string(fds[0]); }
+  std::string writer() const { return "/dev/fd/" + std::to_string(fds[1]); }
+  void closewriter() {
+    if (fds[1] >= 0) ::close(fds[1]);
+    fds[1] = -1;
+  }
+  bool put(const std::string& s) {
+    return ::write(fds[1], s.data(), s.size()) == static_cast<ssize_t>(s.size());
+  }
+  // Everything written so far; the writing end must be closed.
+  std::string drain() {
+    std::string s;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) s.append(buf, n);
+    return s;
+  }
+};
+
+struct WholeRun {
+  Capture out, err;
+  quarl::Assembler a;
+  int status = 0;
+
+  explicit WholeRun(std::vector<std::string> words) {
+    a.out = out.stream();
+    a.errout = err.stream();
+    a.list.stream = a.out;
+    Args args(std::move(words));
+    status = quarl::quarlmain(a, args.argc(), args.argv());
+  }
+};
+
+// The AMSDOS header is written over the reserved first 128 bytes at the
+// end of the run. Into a pipe (quarl -A -o /dev/stdout | ...) that seek
+// fails: the object is not what it claims to be, so the run must fail and
+// say which file, not end with status 0.
+TEST(ObjectFile, AmsdosHeaderThatCannotBeWrittenBackFailsTheRun) {
+  TempDir dir;
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  std::string src = dir.write("t.z", "\tdefb\t1,2,3\n\tend\n");
+
+  std::string obj = pipe.writer();
+  WholeRun run({"quarl", "-A", "-l", "-e", "-o", obj, src});
+  pipe.closewriter();
+  std::string piped = pipe.drain();
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.text(), "Cannot write binary file `" + obj + "'\n");
+  EXPECT_EQ(run.out.text(), "");
+  // What went out before the seek: the room for the header, the three
+  // bytes, and the ^Z after a length that is not a multiple of 128.
+  std::string written = std::string(128, '\0') + "\x01\x02\x03\x1A";
+  EXPECT_EQ(piped.substr(0, written.size()), written);
+}
+
+// Pass 2 replays the if outcomes that pass 1 recorded. Here the included
+// text ends pass 1 before any if is evaluated, and is gone when pass 2
+// reads the pipe again, so pass 2 meets an if that pass 1 never saw: it is
+// a Phase error, and the line is assembled by its own condition, not by a
+// record past those that pass 1 wrote.
+TEST(Conditionals, IfThatPassOneNeverRecordedIsPhaseAndUsesItsOwnValue) {
+  TempDir dir;
+  Pipe pipe;
+  ASSERT_TRUE(pipe.ok());
+  ASSERT_TRUE(pipe.put("\tend\n"));
+  pipe.closewriter();
+  std::string src = dir.write("t.z", "\tinclude\t" + pipe.reader() +
+                                         "\n"
+                                         "\tif\t0\n"
+                                         "\tdefb\t1\n"
+                                         "\telse\n"
+                                         "\tdefb\t2\n"
+                                         "\tendif\n"
+                                         "\tend\n");
+
+  WholeRun run({"quarl", "-l", "-e", "-o", dir.file("t.bin"), src});
+
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.text(), src + ":2: Phase error\n");
+  EXPECT_EQ(run.a.err.errcounts[quarl::ErrP], 1u);
+  // if 0 skips defb 1; the else branch gives 2.
+  EXPECT_EQ(quarltest::readfile(dir.file("t.bin")), "\x02");
+}
+
+}  // namespace
