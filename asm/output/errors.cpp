@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "driver/assembler.h"
+#include "parser/cond.h"
 
 namespace quarl {
 
 namespace {
 
-constexpr char kFmtErrMsg[] = "%s:%ld: %s error\n";
+constexpr char kFmtErrMsg[] = "%.*s:%ld: %s error\n";
 constexpr char kFmtErrLine[] = "*** %s error ***";
 
 void writeline(Assembler& a) {
@@ -24,6 +25,38 @@ void filemsg(Assembler& a, std::string_view msg, std::string_view name) {
   std::fprintf(a.errout, "%.*s `%.*s'\n", static_cast<int>(msg.size()), msg.data(),
                static_cast<int>(name.size()), name.data());
   std::fflush(a.errout);
+}
+
+void message(Assembler& a, ErrKind k, std::string_view file, long line) {
+  a.err.exitstatus = 1;
+  std::fprintf(a.errout, kFmtErrMsg, static_cast<int>(file.size()), file.data(), line,
+               kErrNames[k]);
+}
+
+// Pass 2: one raised flag of kind k shown under its line when listed,
+// counted and cleared.
+void passtwoflag(Assembler& a, int k, bool listed) {
+  ErrorState& e = a.err;
+  std::FILE* list = a.list.stream;
+  if (listed) {
+    paginate(a);
+    if (a.opt.terse)
+      std::fputc(kErrLetters[k], list);
+    else
+      std::fprintf(list, kFmtErrLine, kErrNames[k]);
+    std::fputc('\n', list);
+  }
+  e.errflags[k] = 0;
+  if (e.errcounts[k] != UINT32_MAX) ++e.errcounts[k];
+  // B to M were reported in pass 1; one that only pass 2 raises gets no
+  // message but must still fail the run.
+  e.exitstatus = 1;
+}
+
+// Only a listing on standard output may interleave with the messages;
+// a listing file is left to its buffer.
+void flushshared(Assembler& a) {
+  if (a.list.stream == a.out) std::fflush(a.list.stream);
 }
 
 [[noreturn]] void endrun(Assembler& a, std::string_view msg) {
@@ -58,8 +91,7 @@ void warn(Assembler& a, Warning w, int offset) {
 }
 
 void errmsg(Assembler& a, ErrKind k) {
-  a.err.exitstatus = 1;
-  std::fprintf(a.errout, kFmtErrMsg, a.src.current().name.c_str(), curline(a.src), kErrNames[k]);
+  message(a, k, a.src.current().name, curline(a.src));
   if (a.opt.showline) {
     // The text usually ends with the line's own line end already.
     std::string_view text = linetext(a.src);
@@ -77,28 +109,25 @@ void reporterrs(Assembler& a) {
 }
 
 void listerrs(Assembler& a, bool listed) {
-  ErrorState& e = a.err;
-  std::FILE* list = a.list.stream;
   for (int k = 0; k < kErrKinds; ++k) {
-    if (!e.errflags[k]) continue;
-    if (listed) {
-      paginate(a);
-      if (a.opt.terse)
-        std::fputc(kErrLetters[k], list);
-      else
-        std::fprintf(list, kFmtErrLine, kErrNames[k]);
-      std::fputc('\n', list);
-    }
-    e.errflags[k] = 0;
-    if (e.errcounts[k] != UINT16_MAX) ++e.errcounts[k];
-    // B to M were reported in pass 1; one that only pass 2 raises gets no
-    // message but must still fail the run.
-    e.exitstatus = 1;
+    if (!a.err.errflags[k]) continue;
+    passtwoflag(a, k, listed);
     if (k >= ErrP) errmsg(a, static_cast<ErrKind>(k));
   }
-  // Only a listing on standard output may interleave with the messages;
-  // a listing file is left to its buffer.
-  if (list == a.out) std::fflush(list);
+  flushshared(a);
+}
+
+void errorat(Assembler& a, ErrKind k, std::string_view file, long line) {
+  if (!a.pass2) {
+    if (k < ErrP) message(a, k, file, line);
+    return;
+  }
+  // Raised first: a flagged line is listed where listoff or an expansion
+  // would hide a clean one.
+  errflag(a, k);
+  passtwoflag(a, k, islisted(a));
+  if (k >= ErrP) message(a, k, file, line);
+  flushshared(a);
 }
 
 void passflags(Assembler& a) {
@@ -106,6 +135,7 @@ void passflags(Assembler& a) {
     listerrs(a, islisted(a));
   else
     reporterrs(a);
+  condend(a);
 }
 
 void fatal(Assembler& a, std::string_view msg) {

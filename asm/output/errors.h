@@ -53,7 +53,7 @@ struct FatalExit {};
 
 struct ErrorState {
   std::array<std::uint8_t, kErrKinds> errflags{};    // the current line's flags
-  std::array<std::uint16_t, kErrKinds> errcounts{};  // counted in pass 2
+  std::array<std::uint32_t, kErrKinds> errcounts{};  // counted in pass 2
   int exitstatus = 0;                                // 1 once an error message went out
 };
 
@@ -74,8 +74,15 @@ void reporterrs(Assembler& a);
 // Pass 2, end of a statement: every flag listed (when the line is),
 // counted, cleared; messages for P to G; the listing stream flushed.
 void listerrs(Assembler& a, bool listed);
+// An error that belongs to a line already ended (an if left open when a
+// pass ends), reported as that line's flag of kind k would have been, under
+// the file name and line number given: pass 1 writes the message for B to
+// M; pass 2 writes the error line (when islisted), counts it and writes the
+// message for P to G. No source line follows the message under -S.
+void errorat(Assembler& a, ErrKind k, std::string_view file, long line);
 // End of a pass: flags still raised (the input ended inside a statement)
-// are processed as that pass processes a line's flags.
+// are processed as that pass processes a line's flags; then an if still
+// open is reported (condend).
 void passflags(Assembler& a);
 
 // After pass 2: the error report (or the heading "Statistics:" for a clean

@@ -19,7 +19,13 @@ void linenumber(Assembler& a) {
   if (a.opt.linenums) std::fprintf(a.list.stream, kFmtLineNumber, curline(a.src));
 }
 
-void puttext(std::FILE* f, std::string_view text) { std::fwrite(text.data(), 1, text.size(), f); }
+// A listed source line: its text, then a line end when the text has none
+// of its own (a last line without a line feed, or one cut by a NUL), so
+// that what follows starts a line of its own.
+void putline(std::FILE* f, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), f);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', f);
+}
 
 }  // namespace
 
@@ -63,11 +69,14 @@ void paginate(Assembler& a) {
 
 void ejectpage(Assembler& a) {
   ListingState& l = a.list;
-  if (a.pass2 && !a.opt.continuous && islisted(a)) {
+  if (a.pass2 && !a.opt.continuous) {
     if (a.opt.formfeed) {
       std::fputc('\f', l.stream);
     } else {
-      for (; l.pageline < kPageEnd; ++l.pageline) std::fputc('\n', l.stream);
+      // A page not started yet is a whole blank sheet; a started one has
+      // used pageline + 1 lines of it.
+      int lines = l.pageline == 0 ? kSheetLines : kPageEnd - l.pageline;
+      for (int i = 0; i < lines; ++i) std::fputc('\n', l.stream);
     }
   }
   l.pageline = 0;
@@ -85,6 +94,9 @@ void listcode(Assembler& a, std::uint16_t addr) {
   lineput(a, 0);
   ObjectState& obj = a.obj;
   const std::size_t n = obj.emitlen;
+  // Bytes past FFFFh have no address the Z80 can reach, though the
+  // 16-bit counter wraps and they are written all the same.
+  if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
   if (!a.pass2) {
     reporterrs(a);
   } else {
@@ -103,9 +115,7 @@ void listcode(Assembler& a, std::uint16_t addr) {
           std::fputs(kNoBytes, f);
       }
       std::fputc('\t', f);
-      // The text ends with the line's own line end (none on a last line
-      // without one).
-      puttext(f, linetext(a.src));
+      putline(f, linetext(a.src));
     }
     if (a.opt.objout)
       for (std::size_t i = 0; i < n; ++i) putobj(a, obj.emitbuf[i]);
@@ -121,7 +131,7 @@ void listcode(Assembler& a, std::uint16_t addr) {
     listerrs(a, listed);
   }
   if (n != 0) {
-    a.stmt.loccnt = static_cast<std::uint16_t>(a.stmt.loccnt + n);
+    setfullloc(a.stmt, fullloc(a.stmt) + static_cast<std::int64_t>(n));
     noteloc(a);
   }
   obj.emitlen = 0;
@@ -140,7 +150,7 @@ void listline(Assembler& a) {
       paginate(a);
       linenumber(a);
       std::fputs("\t\t", a.list.stream);
-      puttext(a.list.stream, linetext(a.src));
+      putline(a.list.stream, linetext(a.src));
     }
     listerrs(a, listed);
   }

@@ -17,6 +17,7 @@ struct SourceState;
 constexpr std::size_t kTimestampLen = 24;  // "Sun Dec 13 20:01:29 2026"
 constexpr int kPageLines = 60;             // pageline of a full page
 constexpr int kPageEnd = 65;               // pageline a page is padded to without form feeds
+constexpr int kSheetLines = 66;            // lines of a whole page without form feeds
 
 struct ListingState {
   FilePtr file;                 // the listing file, when the listing is one
@@ -37,8 +38,10 @@ bool islisted(Assembler& a);
 // Before every line written to the listing: page break and header.
 void paginate(Assembler& a);
 
-// Ends the current page (pass 2, paged and listed): a form feed, or blank
-// lines up to the page's end. The next line starts a new page either way.
+// Ends the current page (pass 2, paged): a form feed, or blank lines up to
+// the page's end. The next line starts a new page either way. The eject and
+// space statements call it only for a listed line; the report, the symbol
+// table and the run's end always do.
 void ejectpage(Assembler& a);
 // n blank lines (pass 2, when the current line is listed); none for n <= 0.
 void spacelines(Assembler& a, int n);

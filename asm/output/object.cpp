@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint8_t kHexData = 0;  // Intel hex record types
 constexpr std::uint8_t kHexEnd = 1;
-constexpr std::uint32_t kAddressSpace = 0x10000;
 constexpr std::uint8_t kCtrlZ = 0x1A;  // CP/M end of file after a partial last record
 constexpr std::size_t kAmsdosBlock = 128;
 
@@ -141,7 +140,8 @@ void putobj(Assembler& a, std::uint8_t b) {
   if (!a.pass2 || !a.opt.objout || !o.stream) return;
   o.objbuf[o.objlen++] = b;
   // A hex record must not run past FFFFh: the next one starts at 0000h.
-  if (o.objlen == kObjRecord || o.objaddr + o.objlen == kAddressSpace) flushobj(a);
+  if (o.objlen == kObjRecord || static_cast<std::int64_t>(o.objaddr + o.objlen) == kAddressSpace)
+    flushobj(a);
 }
 
 void flushobj(Assembler& a) {
@@ -188,7 +188,7 @@ void objorg(Assembler& a, std::uint16_t v) {
   // was assembled the image simply starts at v. A counter that has wrapped
   // to 0 stands for 10000h: every org from there goes back.
   if (a.pass2 && !a.opt.hexout && a.obj.begun) {
-    std::uint32_t from = a.stmt.loccnt == 0 ? kAddressSpace : a.stmt.loccnt;
+    std::int64_t from = a.stmt.loccnt == 0 ? kAddressSpace : a.stmt.loccnt;
     if (v < from)
       errflag(a, ErrG);
     else if (a.opt.objout && a.obj.stream)

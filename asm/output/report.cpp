@@ -15,12 +15,12 @@ constexpr int kReportRoom = 50;  // heading, total and the kind lines
 constexpr int kTotalsRoom = 55;  // symbol and byte lines
 constexpr int kMacroRoom = 53;   // the three macro lines
 
-constexpr char kFmtErrorHeading[] = "\n\n\nError report:\n\n%6u error%s\n";
+constexpr char kFmtErrorHeading[] = "\n\n\nError report:\n\n%6llu error%s\n";
 constexpr char kStatisticsHeading[] = "\n\n\nStatistics:\n";
-constexpr char kFmtKindTerse[] = "%6u %c -- %s error\n";
-constexpr char kFmtKind[] = "%6u %s error%s\n";
+constexpr char kFmtKindTerse[] = "%6lu %c -- %s error\n";
+constexpr char kFmtKind[] = "%6lu %s error%s\n";
 constexpr char kFmtTotals[] = "\n%6u\tsymbol%s\n%6lu\tbyte%s\n";
-constexpr char kFmtMacros[] = "\n%6u\tmacro call%s\n%6u\tmacro byte%s\n%6u\tinvented symbol%s\n";
+constexpr char kFmtMacros[] = "\n%6lu\tmacro call%s\n%6u\tmacro byte%s\n%6lu\tinvented symbol%s\n";
 
 // The report's lines beyond the one paginate counts for each block.
 constexpr int kErrorHeadingLines = 5;
@@ -28,7 +28,7 @@ constexpr int kStatisticsLines = 3;
 constexpr int kTotalsLines = 2;
 constexpr int kMacroLines = 3;
 
-const char* plural(unsigned long n) { return n == 1 ? "" : "s"; }
+const char* plural(unsigned long long n) { return n == 1 ? "" : "s"; }
 
 // The counters are 16-bit and printed as unsigned numbers.
 unsigned u16(std::int16_t n) { return static_cast<std::uint16_t>(n); }
@@ -42,10 +42,10 @@ void finalreport(Assembler& a) {
 
   if (l.pageline > kReportRoom) ejectpage(a);
   paginate(a);
-  // Summed wide: twelve saturated 16-bit counts would wrap, and a total
+  // Summed wide: twelve saturated 32-bit counts would wrap, and a total
   // that wraps to 0 would pass a failed run off as clean.
-  unsigned total = 0;
-  for (std::uint16_t n : e.errcounts) total += n;
+  unsigned long long total = 0;
+  for (std::uint32_t n : e.errcounts) total += n;
   if (total != 0) {
     std::fprintf(f, kFmtErrorHeading, total, plural(total));
     l.pageline += kErrorHeadingLines;
@@ -54,7 +54,7 @@ void finalreport(Assembler& a) {
     l.pageline += kStatisticsLines;
   }
   for (int k = 0; k < kErrKinds; ++k) {
-    const unsigned n = e.errcounts[k];
+    const unsigned long n = e.errcounts[k];
     if (n == 0) continue;
     paginate(a);
     if (a.opt.terse)
@@ -75,8 +75,8 @@ void finalreport(Assembler& a) {
   if (l.pageline > kMacroRoom) ejectpage(a);
   paginate(a);
   // inventcount runs on through both passes, which invent the same names.
-  const unsigned calls = u16(m.callseq), stored = u16(m.macbytes),
-                 invented = u16(m.inventcount) / 2;
+  const unsigned long calls = m.callseq, invented = m.inventcount / 2;
+  const unsigned stored = u16(m.macbytes);
   std::fprintf(f, kFmtMacros, calls, plural(calls), stored, plural(stored), invented,
                plural(invented));
   l.pageline += kMacroLines;

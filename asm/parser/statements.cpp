@@ -15,8 +15,9 @@ namespace {
 
 std::int16_t s16(int v) { return static_cast<std::int16_t>(v); }
 
-void setloc(Assembler& a, int v) {
-  a.stmt.loccnt = static_cast<std::uint16_t>(v);
+// v is a full address: one past FFFFh is kept as such (parser.h).
+void setloc(Assembler& a, std::int64_t v) {
+  setfullloc(a.stmt, v);
   noteloc(a);
 }
 
@@ -117,11 +118,13 @@ void endstmt(Assembler& a, const Val* start) {
 }
 
 void defsstmt(Assembler& a, Val v) {
-  if (v.num < 0) errflag(a, ErrV);
+  // A reservation that runs past FFFFh leaves whatever follows it without
+  // an address, as code there would be.
+  if (v.num < 0 || passestop(a.stmt, v.num)) errflag(a, ErrV);
   listcode(a, a.stmt.loccnt);
   if (v.num == 0) return;
   objdefs(a, v.num);
-  setloc(a, a.stmt.loccnt + v.num);
+  setloc(a, fullloc(a.stmt) + v.num);
 }
 
 void dephasestmt(Assembler& a) {
@@ -130,7 +133,7 @@ void dephasestmt(Assembler& a) {
     errflag(a, ErrO);
     return;
   }
-  std::uint16_t real = realaddr(st);
+  std::int64_t real = fullreal(st);
   st.phaseon = false;
   setloc(a, real);
 }
@@ -151,6 +154,9 @@ void orgstmt(Assembler& a, Val v) {
   if (to != st.loccnt) {
     objorg(a, to);
     setloc(a, to);
+  } else {
+    // The counter is where the org puts it, not 10000h above.
+    setfullloc(st, to);
   }
 }
 
@@ -162,7 +168,9 @@ void phasestmt(Assembler& a, Val v) {
   }
   st.phaseon = true;
   st.phasesave = st.loccnt;
-  st.phasebase = st.loccnt = static_cast<std::uint16_t>(v.num);
+  st.phasewrap = st.locwrap;
+  st.phasebase = static_cast<std::uint16_t>(v.num);
+  setfullloc(st, st.phasebase);
 }
 
 void byteitem(Assembler& a, Val v) {
@@ -242,10 +250,13 @@ void listctl(Assembler& a, int op, Val v) {
     case ListList:
       if (n != 0) a.src.listoff = n < 0;
       break;
+    // An eject or space on a line that is not listed leaves the page as
+    // it is: a break in its count would put the next header mid-sheet.
     case ListEject:
-      if (n != 0) ejectpage(a);
+      if (n != 0 && islisted(a)) ejectpage(a);
       break;
     case ListSpace:
+      if (!islisted(a)) break;
       if (a.list.pageline + n > kPageLines)
         ejectpage(a);
       else
@@ -266,7 +277,7 @@ void ifstmt(Assembler& a, Val v) {
   if (!a.pass2) {
     if (c.ifcount == kIfRecords) fatal(a, kMsgTooManyIfsRecord);
     c.ifrecord[c.ifcount++] = outcome;
-    c.condstack[++c.condtop] = outcome;
+    pushif(a, outcome);
   } else {
     // Pass 2 replays pass 1's decision, so both passes skip the same lines.
     // An if that pass 1 never evaluated (the source changed under us) is
@@ -274,7 +285,7 @@ void ifstmt(Assembler& a, Val v) {
     bool known = c.ifpos < c.ifcount;
     std::uint8_t recorded = known ? c.ifrecord[c.ifpos++] : outcome;
     if (!known || recorded != outcome) errflag(a, ErrP);
-    c.condstack[++c.condtop] = recorded;
+    pushif(a, recorded);
   }
   listforced(a, [&] { listcode(a, static_cast<std::uint16_t>(v.num)); });
 }

@@ -7,6 +7,7 @@
 
 #include "driver/assembler.h"
 #include "output/listing.h"
+#include "parser/cond.h"
 #include "source/source.h"
 #include "support.h"
 
@@ -41,8 +42,8 @@ TEST_P(ErrorLines, FollowTheLineInKindOrderAndAreReportedInPassTwo) {
 
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.err.text(), "main.z:2: Undeclared error\nmain.z:2: Value error\n");
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrU], 1);
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], 1);
+  EXPECT_EQ(f.a.err.errcounts[quarl::ErrU], 1u);
+  EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], 1u);
   EXPECT_FALSE(f.anyflag());
   EXPECT_EQ(f.a.err.exitstatus, 1);
 }
@@ -76,7 +77,7 @@ TEST(Errors, PassOneReportsBalanceToMultDefAndKeepsTheRest) {
   for (int k = 0; k < quarl::kErrKinds; ++k) {
     SCOPED_TRACE(quarl::kErrLetters[k]);
     EXPECT_EQ(f.a.err.errflags[k] != 0, k >= quarl::ErrP);
-    EXPECT_EQ(f.a.err.errcounts[k], 0);  // counting is pass 2's
+    EXPECT_EQ(f.a.err.errcounts[k], 0u);  // counting is pass 2's
   }
   EXPECT_EQ(f.out.text(), "");
   EXPECT_EQ(f.a.err.exitstatus, 1);
@@ -93,7 +94,7 @@ TEST(Errors, BalanceRaisedOnlyInPassTwoIsListedCountedAndFailsTheRun) {
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "   1:\t\t\t\tnop\n   2:\t\t\t\tendif\n*** Balance error ***\n");
   EXPECT_EQ(f.err.text(), "");  // its message belongs to pass 1
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 1);
+  EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 1u);
   EXPECT_EQ(f.a.err.exitstatus, 1);
 }
 
@@ -133,12 +134,13 @@ TEST(Errors, LastLineWithoutLineFeedIsNamedByItsOwnNumber) {
   f.bytes({0xC3, 0x00, 0x00});
   quarl::listcode(f.a, 1);
   // Reading the end of the main file writes its banner before the line is
-  // ended; the listing line ends where the source line does: without a
-  // line feed.
+  // ended; the listing line gets the line end the source line lacks, so
+  // its error line stands on a line of its own.
   EXPECT_EQ(f.out.text(),
             "   1:\t0000  00      \t\tnop\n"
             "**** main.z ****\n"
-            "   2:\t0001  C30000  \t\tjp far*** Undeclared error ***\n");
+            "   2:\t0001  C30000  \t\tjp far\n"
+            "*** Undeclared error ***\n");
   EXPECT_EQ(f.err.text(), "main.z:2: Undeclared error\n");
 }
 
@@ -150,7 +152,7 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
     const char* listing;
     const char* err;
     bool undeclaredleft;
-    int counted;
+    std::uint32_t counted;
   };
   const Case cases[] = {
       {0, "", "main.z:2: Balance error\n", true, 0},
@@ -174,12 +176,122 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
   }
 }
 
-TEST(Errors, CountsStopAtTheirLimitRatherThanWrap) {
-  StatementFixture f("x\n");
-  f.a.err.errcounts[quarl::ErrF] = UINT16_MAX;
-  f.raise({quarl::ErrF});
-  quarl::listerrs(f.a, false);
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrF], UINT16_MAX);
+// An error reported under a place of its own rather than the current
+// line's: the message names that place, in the pass of its kind; pass 2
+// lists it (by the ordinary rules for a line with an error) and counts it.
+TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
+  struct Case {
+    const char* name;
+    int pass2;
+    ErrKind kind;
+    bool terse, nolisting, listoff, errlist, showline;
+    const char* listing;
+    const char* err;
+    std::uint32_t counted;
+  };
+  const Case cases[] = {
+      {"balancePass1", 0, quarl::ErrB, false, false, false, true, false, "",
+       "inc.z:7: Balance error\n", 0},
+      // Under -S there is no line of that place to show.
+      {"balancePass1ShowLine", 0, quarl::ErrB, false, false, false, true, true, "",
+       "inc.z:7: Balance error\n", 0},
+      {"balancePass2", 1, quarl::ErrB, false, false, false, true, false,
+       "*** Balance error ***\n", "", 1},
+      {"terse", 1, quarl::ErrB, true, false, false, true, false, "B\n", "", 1},
+      {"noListing", 1, quarl::ErrB, false, true, false, true, false, "", "", 1},
+      // With the listing off, a line with an error is listed while elist is.
+      {"listOff", 1, quarl::ErrB, false, false, true, true, false, "*** Balance error ***\n", "",
+       1},
+      {"listOffWithoutElist", 1, quarl::ErrB, false, false, true, false, false, "", "", 1},
+      // A kind of pass 2 has its message there, and none in pass 1.
+      {"phasePass1", 0, quarl::ErrP, false, false, false, true, false, "", "", 0},
+      {"phasePass2", 1, quarl::ErrP, false, false, false, true, false, "*** Phase error ***\n",
+       "inc.z:7: Phase error\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatementFixture f("\tnop\n", c.pass2);
+    f.a.opt.terse = c.terse;
+    f.a.opt.nolisting = c.nolisting;
+    f.a.src.listoff = c.listoff;
+    f.a.opt.errlist = c.errlist;
+    f.a.opt.showline = c.showline;
+    quarl::errorat(f.a, c.kind, "inc.z", 7);
+    EXPECT_EQ(f.out.text(), c.listing);
+    EXPECT_EQ(f.err.text(), c.err);
+    EXPECT_EQ(f.a.err.errcounts[c.kind], c.counted);
+    EXPECT_FALSE(f.anyflag());
+    EXPECT_EQ(f.a.err.exitstatus, c.pass2 || c.kind == quarl::ErrB ? 1 : 0);
+  }
+}
+
+// The end of a pass with ifs still open: one Balance error, at the
+// innermost open if, after the flags of the statement the input ended in.
+TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
+  struct Case {
+    int pass2;
+    const char* listing;
+    const char* err;
+  };
+  const Case cases[] = {
+      {0, "", "main.z:3: Expression error\nmain.z:2: Balance error\n"},
+      {1, "*** Expression error ***\n*** Balance error ***\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pass2);
+    StatementFixture f("\tif 1\n\tif 1\n\tdefb [\n", c.pass2);
+    f.readline();
+    quarl::pushif(f.a, 0);
+    f.readline();
+    quarl::pushif(f.a, 0);
+    f.readline();
+    f.raise({quarl::ErrE});
+    quarl::passflags(f.a);
+    EXPECT_EQ(f.out.text(), c.listing);
+    EXPECT_EQ(f.err.text(), c.err);
+    EXPECT_EQ(f.a.cond.condtop, 0);
+    EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], c.pass2 ? 1u : 0u);
+    EXPECT_EQ(f.a.err.exitstatus, 1);
+  }
+}
+
+// No if open: nothing to report, also when an else without if left the
+// base level skipping.
+TEST(Errors, PassEndingWithNoIfOpenReportsNothing) {
+  for (int pass2 : {0, 1}) {
+    SCOPED_TRACE(pass2);
+    StatementFixture f("\tif 0\n\tendif\n\telse\n", pass2);
+    f.readline();
+    quarl::pushif(f.a, 1);
+    f.readline();
+    --f.a.cond.condtop;
+    f.readline();
+    f.a.cond.condstack[0] = 1;
+    quarl::passflags(f.a);
+    EXPECT_EQ(f.out.text(), "");
+    EXPECT_EQ(f.err.text(), "");
+    EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 0u);
+    EXPECT_EQ(f.a.err.exitstatus, 0);
+  }
+}
+
+// Each kind counts in 32 bits, as the total does: 65,536 errors of one
+// kind are 65,536, and only the 32-bit limit stops a count.
+TEST(Errors, CountsGoPast65535AndStopAtTheir32BitLimit) {
+  const struct {
+    std::uint32_t before, after;
+  } cases[] = {
+      {UINT16_MAX, UINT16_MAX + 1u},
+      {UINT32_MAX - 1, UINT32_MAX},
+      {UINT32_MAX, UINT32_MAX},
+  };
+  for (const auto& c : cases) {
+    StatementFixture f("x\n");
+    f.a.err.errcounts[quarl::ErrF] = c.before;
+    f.raise({quarl::ErrF});
+    quarl::listerrs(f.a, false);
+    EXPECT_EQ(f.a.err.errcounts[quarl::ErrF], c.after) << c.before;
+  }
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 class EjectPage : public testing::TestWithParam<PageCase> {};
 
+// The page end that the report, the symbol table and the run's end call:
+// whenever the listing is paged, whatever the last line's listing state.
 TEST_P(EjectPage, EndsThePageAndRestartsTheCount) {
   const PageCase& c = GetParam();
   ListFixture f(c.pass2);
@@ -61,13 +63,17 @@ TEST_P(EjectPage, EndsThePageAndRestartsTheCount) {
 INSTANTIATE_TEST_SUITE_P(
     Listing, EjectPage,
     testing::Values(PageCase{"formFeed", true, true, 1, false, 30, "\f"},
-                    // Without form feeds the page is padded to line 65.
+                    // Without form feeds the page is padded to line 65: with the
+                    // header's first line that makes 66 lines.
                     PageCase{"lineFeedsToTheEnd", true, false, 1, false, 50, std::string(15, '\n')},
+                    // A page not begun is a whole blank sheet of 66 lines.
                     PageCase{"lineFeedsOnAnUnstartedPage", true, false, 1, false, 0,
-                             std::string(65, '\n')},
+                             std::string(66, '\n')},
+                    PageCase{"lineFeedsOnAFullPage", true, false, 1, false, 60,
+                             std::string(5, '\n')},
                     PageCase{"continuousWritesNothing", false, true, 1, false, 30, ""},
                     PageCase{"passOneWritesNothing", true, true, 0, false, 30, ""},
-                    PageCase{"unlistedWritesNothing", true, true, 1, true, 30, ""}),
+                    PageCase{"unlistedStateStillEnds", true, true, 1, true, 30, "\f"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct SpaceCase {
@@ -223,6 +229,53 @@ TEST(ListControl, EjectAndSpaceOnThePage) {
     EXPECT_EQ(f.out.text(), c.listing) << c.what;
     EXPECT_EQ(f.a.list.pageline, c.after) << c.what;
   }
+}
+
+// An eject or space on a line that is not listed changes nothing, the page
+// count included: the next header must still come where the page is full.
+TEST(ListControl, EjectAndSpaceThatAreNotListedLeaveThePageAsItIs) {
+  const struct {
+    const char* what;
+    bool listoff;
+    int macdepth;
+    bool maclist;
+    int op, n, pageline;
+    std::string listing;
+    int after;
+  } cases[] = {
+      {"eject under list -1", true, 0, false, quarl::ListEject, 1, 20, "", 20},
+      {"space under list -1", true, 0, false, quarl::ListSpace, 3, 20, "", 20},
+      {"space past the page under list -1", true, 0, false, quarl::ListSpace, 10, 55, "", 55},
+      {"eject in an expansion", false, 1, false, quarl::ListEject, 1, 20, "", 20},
+      {"space past the page in an expansion", false, 1, false, quarl::ListSpace, 10, 55, "", 55},
+      // With -m the lines of an expansion are listed, and so act.
+      {"eject in an expansion under -m", false, 1, true, quarl::ListEject, 1, 20, "\f", 0},
+  };
+  for (const auto& c : cases) {
+    ListFixture f;
+    f.paged();
+    f.a.src.listoff = c.listoff;
+    f.a.mac.macdepth = c.macdepth;
+    f.a.opt.maclist = c.maclist;
+    f.a.list.pageline = c.pageline;
+    f.listctl(c.op, c.n);
+    EXPECT_EQ(f.out.text(), c.listing) << c.what;
+    EXPECT_EQ(f.a.list.pageline, c.after) << c.what;
+  }
+}
+
+// Without form feeds (-p) a page break is a whole page of lines, also for a
+// page that has not begun: an eject first, or a second one in a row.
+TEST(ListControl, EjectsWithoutFormFeedsFillWholePages) {
+  ListFixture f;
+  f.paged(false);
+  f.listctl(quarl::ListEject, 1);
+  EXPECT_EQ(f.out.text(), std::string(66, '\n'));
+  f.a.list.pageline = 20;
+  f.listctl(quarl::ListEject, 1);
+  f.listctl(quarl::ListEject, 1);
+  EXPECT_EQ(f.out.text(), std::string(66 + 45 + 66, '\n'));
+  EXPECT_EQ(f.a.list.pageline, 0);
 }
 
 }  // namespace

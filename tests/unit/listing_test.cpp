@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -92,31 +93,115 @@ TEST(Listing, UnlistedLineWritesNothingButStillAdvances) {
   EXPECT_EQ(f.a.stmt.loccnt, 1);
 }
 
+// A listing line always ends with a line end, also when the source line
+// had none (the last line of a file, or one cut by a NUL): what follows it
+// (continuation bytes, error lines, a banner) starts a line of its own.
+TEST(Listing, LineWithoutLineEndGetsOne) {
+  struct Case {
+    const char* name;
+    const char* text;  // the line buffer's text
+    bool code;         // ended by listcode rather than listline
+    int bytes;
+    bool error;
+    const char* listing;
+  };
+  const Case cases[] = {
+      {"continuation", "\tdefb 1,2,3,4,5", true, 5, false,
+       "   1:\t0000  01020304\t\tdefb 1,2,3,4,5\n\t      05\n"},
+      {"errorLine", "\tdefb 300", true, 1, true,
+       "   1:\t0000  01      \t\tdefb 300\n*** Value error ***\n"},
+      {"withoutAddress", "; the end", false, 0, false, "   1:\t\t\t; the end\n"},
+      {"emptyText", "", false, 0, false, "   1:\t\t\t\n"},
+      // A line that has its line end keeps it alone.
+      {"ownLineEnd", "\tnop\n", true, 1, false, "   1:\t0000  01      \t\tnop\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatementFixture f("x\n");
+    f.readline();
+    f.a.src.linelen = std::strlen(c.text);
+    std::memcpy(f.a.src.linebuf.data(), c.text, f.a.src.linelen);
+    for (int i = 1; i <= c.bytes; ++i) f.bytes({i});
+    if (c.error) f.raise({quarl::ErrV});
+    if (c.code)
+      quarl::listcode(f.a, 0);
+    else
+      quarl::listline(f.a);
+    EXPECT_EQ(f.out.text(), c.listing);
+  }
+}
+
 struct AdvanceCase {
+  const char* name;
   std::uint16_t start;
+  std::int32_t wraps;  // times the counter has already run past FFFFh
   int count;
   std::uint16_t after;
+  std::int32_t wrapsafter;
   bool begun;
+  bool value;  // V: the bytes pass FFFFh
 };
 
-TEST(Listing, LocationCounterWrapsAt64K) {
+// The counter wraps at 64K, but bytes that pass FFFFh, and every byte once
+// it has passed, are a Value error; the bytes still count.
+TEST(Listing, LocationCounterWrapsAt64KAndBytesPastFFFFAreV) {
   const AdvanceCase cases[] = {
-      {0xFFFE, 3, 0x0001, true},   // past the top: a real, non-zero address
-      {0xFFFE, 2, 0x0000, false},  // exactly back to 0: nothing has begun
-      {0x0000, 0, 0x0000, false},  // a label at 0 moves nothing
+      {"pastTheTop", 0xFFFE, 0, 3, 0x0001, 1, true, true},
+      {"exactlyToTheTop", 0xFFFE, 0, 2, 0x0000, 1, false, false},
+      {"labelAtZero", 0x0000, 0, 0, 0x0000, 0, false, false},
+      // At 10000h (the counter shows 0): the next byte is past FFFFh ...
+      {"afterLandingOnTheTop", 0x0000, 1, 1, 0x0001, 1, true, true},
+      // ... but a label there has no bytes.
+      {"labelOnTheTop", 0x0000, 1, 0, 0x0000, 1, false, false},
+      {"belowTheTop", 0xFFF0, 0, 4, 0xFFF4, 0, true, false},
   };
   for (const AdvanceCase& c : cases) {
     for (int pass2 : {0, 1}) {
-      SCOPED_TRACE(testing::Message()
-                   << std::hex << c.start << "+" << c.count << " pass " << pass2);
+      SCOPED_TRACE(testing::Message() << c.name << " pass " << pass2 + 1);
       StatementFixture f("x\n", pass2);
       f.a.stmt.loccnt = c.start;
+      f.a.stmt.locwrap = c.wraps;
       f.readline();
       for (int i = 0; i < c.count; ++i) f.bytes({0x76});
       quarl::listcode(f.a, c.start);
       EXPECT_EQ(f.a.stmt.loccnt, c.after);
+      EXPECT_EQ(f.a.stmt.locwrap, c.wrapsafter);
       EXPECT_EQ(f.a.obj.begun, c.begun);
+      // Pass 1 leaves V for pass 2, which lists, counts and reports it.
+      if (pass2) {
+        EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], c.value ? 1u : 0u);
+        EXPECT_EQ(f.err.text(), c.value ? "main.z:1: Value error\n" : "");
+      } else {
+        EXPECT_EQ(f.a.err.errflags[quarl::ErrV] != 0, c.value);
+      }
     }
+  }
+}
+
+// Inside a phase the code has two addresses, the phased one and the one it
+// really goes to; bytes that pass FFFFh at either are V.
+TEST(Listing, PhasedBytesPastFFFFAtEitherAddressAreV) {
+  const struct {
+    const char* name;
+    std::uint16_t real, phased;
+    bool value;
+  } cases[] = {
+      {"neither", 0x1000, 0x8000, false},
+      {"realPasses", 0xFFFF, 0x0100, true},
+      {"phasedPasses", 0x0000, 0xFFFF, true},
+      {"realReachesTheTop", 0xFFFE, 0x0100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatementFixture f("x\n", 0);
+    quarl::StatementState& st = f.a.stmt;
+    st.phaseon = true;
+    st.phasesave = c.real;
+    st.phasebase = st.loccnt = c.phased;
+    f.readline();
+    f.bytes({0x00, 0x00});
+    quarl::listcode(f.a, st.loccnt);
+    EXPECT_EQ(f.a.err.errflags[quarl::ErrV] != 0, c.value);
   }
 }
 

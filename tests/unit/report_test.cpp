@@ -51,7 +51,7 @@ TEST(FinalReport, CleanRunGetsTheStatisticsHeading) {
 struct ErrorReportCase {
   const char* name;
   bool terse;
-  std::vector<std::pair<quarl::ErrKind, int>> counts;
+  std::vector<std::pair<quarl::ErrKind, std::uint32_t>> counts;
   const char* report;
 };
 void PrintTo(const ErrorReportCase& c, std::ostream* os) { *os << c.name; }
@@ -62,7 +62,7 @@ TEST_P(ErrorReport, TotalThenOneLinePerKindInKindOrder) {
   const ErrorReportCase& c = GetParam();
   ReportFixture f;
   f.a.opt.terse = c.terse;
-  for (auto [kind, n] : c.counts) f.a.err.errcounts[kind] = static_cast<std::uint16_t>(n);
+  for (auto [kind, n] : c.counts) f.a.err.errcounts[kind] = n;
   f.a.items.itemcount = 2;
   f.a.obj.bytecount = 1;
   quarl::finalreport(f.a);
@@ -97,14 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
                                     "     1 Retrograde ORG error\n"
                                     "\n     2\tsymbols\n"
                                     "     1\tbyte\n"},
-                    // Counts saturate at 65535 each; their sum must not wrap to a
-                    // small number, or to 0 and the heading of a clean run.
+                    // Each kind counts past 65535, as the total does.
+                    ErrorReportCase{"kindCountsPast16Bits",
+                                    false,
+                                    {{quarl::ErrU, 65536}, {quarl::ErrV, 65536}},
+                                    "\n\n\nError report:\n\n"
+                                    "131072 errors\n"
+                                    " 65536 Undeclared errors\n"
+                                    " 65536 Value errors\n"
+                                    "\n     2\tsymbols\n"
+                                    "     1\tbyte\n"},
+                    // Counts saturate at the 32-bit limit each; their sum must not
+                    // wrap to a small number, or to 0 and the heading of a clean run.
                     ErrorReportCase{"totalOfSaturatedCountsDoesNotWrap",
                                     false,
-                                    {{quarl::ErrB, 65535}, {quarl::ErrE, 1}},
+                                    {{quarl::ErrB, UINT32_MAX}, {quarl::ErrE, 1}},
                                     "\n\n\nError report:\n\n"
-                                    " 65536 errors\n"
-                                    " 65535 Balance errors\n"
+                                    "4294967296 errors\n"
+                                    "4294967295 Balance errors\n"
                                     "     1 Expression error\n"
                                     "\n     2\tsymbols\n"
                                     "     1\tbyte\n"}),

@@ -246,8 +246,8 @@ TEST(Symlist, LongTableContinuesOnTheNextPageWithWholeRows) {
   const std::string text = f.out.text();
   // 61 rows: the heading ends on line 9 of the new page, rows 0 to 50 take
   // lines 10 to 60, and row 51 (s051, s112, s173) opens page 2.
-  // The eject pads even the page not yet begun, from line 0 to 65.
-  const std::string page1 = std::string(65, '\n') + symbolheader(1) + kHeading;
+  // The eject makes the page not yet begun a whole blank sheet of 66 lines.
+  const std::string page1 = std::string(66, '\n') + symbolheader(1) + kHeading;
   ASSERT_EQ(text.substr(0, page1.size()), page1);
   const std::string break2 = "\n\n\n\n\n" + symbolheader(2) + row({"s051", "s112", "s173"});
   const std::size_t at = text.find(break2);
