@@ -1,8 +1,11 @@
 #include "driver/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "driver/assembler.h"
 #include "output/symlist.h"
@@ -26,20 +29,128 @@ void refuseoverwrite(Assembler& a, bool listfile) {
     fatalname(a, kMsgNoListing, a.opt.listname);
 }
 
-void openobject(Assembler& a) {
-  a.obj.stream = createfile(a.opt.objname);
-  if (!a.obj.stream) fatalname(a, kMsgNoObject, a.opt.objname);
-  objstart(a);
+// The object and listing files are created at the start, so that a name
+// that cannot be created fails before any work; but nothing is written to
+// them, and they are not even emptied, until pass 1 has opened every input
+// (an include file or an rsym file may be named by -o or -x). Until then
+// the listing, which only a fatal end writes to in pass 1, collects in
+// memory.
+struct Outputs {
+  bool objpending = false, listpending = false;
+  bool objcreated = false, listcreated = false;  // the run made the file
+  MemoryStream early;
+};
+
+bool isinput(const Assembler& a, const FileId& id) {
+  auto in = [&id](const std::vector<FileId>& files) {
+    return std::any_of(files.begin(), files.end(),
+                       [&id](const FileId& f) { return samefile(f, id); });
+  };
+  return in(a.src.inputs) || in(a.sym.inputs);
 }
 
-void openlisting(Assembler& a) {
+void openobject(Assembler& a, Outputs& out) {
+  a.obj.stream = openoutput(a.opt.objname, &out.objcreated);
+  if (!a.obj.stream) fatalname(a, kMsgNoObject, a.opt.objname);
+  out.objpending = true;
+}
+
+void openlisting(Assembler& a, Outputs& out) {
   // The object file exists by now: a listing on the same file would
   // interleave with it.
   if (a.obj.stream && samefile(fileid(a.opt.listname), fileid(a.obj.stream.get())))
     fatalname(a, kMsgNoListing, a.opt.listname);
-  a.list.file = createfile(a.opt.listname);
-  if (!a.list.file) fatalname(a, kMsgNoListing, a.opt.listname);
-  a.list.stream = a.list.file.get();
+  a.list.file = openoutput(a.opt.listname, &out.listcreated);
+  if (!a.list.file || !out.early.stream()) fatalname(a, kMsgNoListing, a.opt.listname);
+  out.listpending = true;
+  a.list.stream = out.early.stream();
+}
+
+// An output that is one of the inputs, with the message that refuses it;
+// null when there is none.
+const char* clash(const Assembler& a, const Outputs& out, std::string_view& name) {
+  if (out.objpending && isinput(a, fileid(a.obj.stream.get()))) {
+    name = a.opt.objname;
+    return kMsgNoObject;
+  }
+  if (out.listpending && isinput(a, fileid(a.list.file.get()))) {
+    name = a.opt.listname;
+    return kMsgNoListing;
+  }
+  return nullptr;
+}
+
+// A refused run leaves the files as they were: each pending output closed
+// untouched, or removed when the run created it.
+void dropoutputs(Assembler& a, Outputs& out) {
+  auto drop = [](FilePtr& f, bool created, std::string_view name) {
+    bool remove = created && samefile(fileid(name), fileid(f.get()));
+    f.reset();
+    if (remove) removefile(name);
+  };
+  if (out.objpending) drop(a.obj.stream, out.objcreated, a.opt.objname);
+  if (out.listpending) drop(a.list.file, out.listcreated, a.opt.listname);
+  out.objpending = out.listpending = false;
+  a.list.stream = a.out;
+}
+
+// Empties the pending outputs and gives them what they were held back from:
+// the AMSDOS header's room and the listing's text so far. strict: a file
+// that cannot be emptied ends the run (the fatal path leaves it as it is).
+void commitoutputs(Assembler& a, Outputs& out, bool strict) {
+  if (out.objpending) {
+    out.objpending = false;
+    if (emptyfile(a.obj.stream.get()))
+      objstart(a);
+    else if (strict)
+      fatalname(a, kMsgNoObject, a.opt.objname);
+    else
+      a.obj.stream.reset();
+  }
+  if (out.listpending) {
+    out.listpending = false;
+    std::string early = out.early.take();
+    if (emptyfile(a.list.file.get())) {
+      a.list.stream = a.list.file.get();
+      std::fwrite(early.data(), 1, early.size(), a.list.stream);
+    } else {
+      a.list.file.reset();
+      a.list.stream = a.out;
+      if (strict) fatalname(a, kMsgNoListing, a.opt.listname);
+    }
+  }
+}
+
+// End of pass 1, when every input has been opened: refuse an output that
+// is one of them, else start writing the outputs.
+void settleoutputs(Assembler& a, Outputs& out) {
+  std::string_view name;
+  if (const char* msg = clash(a, out, name)) {
+    std::string refused(name);
+    dropoutputs(a, out);
+    fatalname(a, msg, refused);
+  }
+  commitoutputs(a, out, true);
+}
+
+// A fatal end before the outputs were settled: they take what was written
+// as they would have, unless one of them is an input read so far.
+void settleonfatal(Assembler& a, Outputs& out) {
+  std::string_view name;
+  if (clash(a, out, name))
+    dropoutputs(a, out);
+  else
+    commitoutputs(a, out, false);
+}
+
+// The files a symbol file must not overwrite: the inputs, the object and
+// the listing, and the standard streams when they are files.
+std::vector<FileId> ownfiles(const Assembler& a) {
+  std::vector<FileId> files = a.src.inputs;
+  files.insert(files.end(), a.sym.inputs.begin(), a.sym.inputs.end());
+  for (std::FILE* f : {a.obj.stream.get(), a.list.file.get(), a.out, a.errout})
+    if (f) files.push_back(fileid(f));
+  return files;
 }
 
 // A listing lost on a full disk must not pass as success; standard output
@@ -99,17 +210,27 @@ int assemble(Assembler& a) {
   Options& o = a.opt;
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
+  // A read that fails later is no end of the source either.
+  a.src.srcstack[0].file.onfailure([&a] { fatalname(a, kMsgNoSource, a.opt.srcname); });
+
   bool listfile = !o.nolisting && !o.liststdout;
   refuseoverwrite(a, listfile);
-  if (o.objout) openobject(a);
-  if (listfile) openlisting(a);
-  if (!a.mac.store.mcreate()) fatalname(a, kMsgNoTemp, o.tmpname);
-  settimestamp(a);
-  a.list.pagetitle = o.filearg;
+  Outputs out;
+  try {
+    if (o.objout) openobject(a, out);
+    if (listfile) openlisting(a, out);
+    if (!a.mac.store.mcreate()) fatalname(a, kMsgNoTemp, o.tmpname);
+    settimestamp(a);
+    a.list.pagetitle = o.filearg;
 
-  passreset(a);
-  parsepass(a);
-  passflags(a);
+    passreset(a);
+    parsepass(a);
+    passflags(a);
+    settleoutputs(a, out);
+  } catch (const FatalExit&) {
+    settleonfatal(a, out);
+    throw;
+  }
 
   a.pass2 = 1;
   changepass(a.items);
@@ -118,10 +239,13 @@ int assemble(Assembler& a) {
   parsepass(a);
   passflags(a);
 
+  // Taken while the object file is still open: the symbol file may be
+  // none of the files the run read or wrote.
+  std::vector<FileId> runfiles = ownfiles(a);
   if (o.objout) objfinish(a);
   if (!o.nolisting) std::fflush(a.list.stream);
   // Before the report, which counts the symbols that the file leaves.
-  if (a.symfilewrites && !a.stmt.wsymname.empty()) writesym(a, a.stmt.wsymname);
+  if (a.symfilewrites && !a.stmt.wsymname.empty()) writesym(a, a.stmt.wsymname, runfiles);
   if (o.errlist) finalreport(a);
   if (!o.nolisting && !o.nosymtab) symlist(a);
   if (!o.nolisting) {

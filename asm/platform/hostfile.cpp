@@ -1,6 +1,16 @@
 #include "platform/hostfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace quarl {
 
@@ -17,6 +27,67 @@ FilePtr createfile(std::string_view name) {
   // "wb": on POSIX text and binary are the same; the listing and hex files
   // take the host's line end, which is what we write.
   return FilePtr(std::fopen(hostname(name).c_str(), "wb"));
+}
+
+FilePtr openoutput(std::string_view name, bool* created) {
+  std::string host = hostname(name);
+#ifdef _WIN32
+  const int mode = _S_IREAD | _S_IWRITE;
+  int fd = _open(host.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, mode);
+  bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = _open(host.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, mode);
+  std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
+  if (!f && fd >= 0) _close(fd);
+#else
+  // Without O_TRUNC; fdopen's "w" does not truncate either.
+  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  bool made = fd >= 0;
+  if (!made && errno == EEXIST) fd = ::open(host.c_str(), O_WRONLY | O_CREAT, 0666);
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!f && fd >= 0) ::close(fd);
+#endif
+  if (created) *created = f && made;
+  return FilePtr(f);
+}
+
+void removefile(std::string_view name) { std::remove(hostname(name).c_str()); }
+
+bool emptyfile(std::FILE* f) {
+  struct stat st;
+  if (!f || fstat(fileno(f), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+#ifdef _WIN32
+  return _chsize_s(_fileno(f), 0) == 0;
+#else
+  return ftruncate(fileno(f), 0) == 0;
+#endif
+}
+
+#ifdef _WIN32
+// No memory streams here: an anonymous temporary file does the same.
+MemoryStream::MemoryStream() : file_(std::tmpfile()) {}
+#else
+MemoryStream::MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+#endif
+
+MemoryStream::~MemoryStream() {
+  if (file_) std::fclose(file_);
+  std::free(data_);
+}
+
+std::string MemoryStream::take() {
+  std::string bytes;
+  if (!file_) return bytes;
+#ifdef _WIN32
+  std::rewind(file_);
+  for (int c; (c = std::fgetc(file_)) != EOF;) bytes += static_cast<char>(c);
+#else
+  std::fflush(file_);
+  bytes.assign(data_ ? data_ : "", size_);
+#endif
+  std::fclose(file_);
+  file_ = nullptr;
+  return bytes;
 }
 
 static FileId idof(const struct stat& st) {
@@ -43,9 +114,19 @@ bool samefile(const FileId& a, const FileId& b) { return a.exists && b.exists &&
 
 bool TextReader::open(std::string_view name) {
   close();
-  file_.reset(std::fopen(hostname(name).c_str(), "rb"));
-  if (!file_) return false;
+  FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
+  if (!f) return false;
+  // Some systems read a directory as bytes; it is never a text.
+  struct stat st;
+  if (fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  file_ = std::move(f);
   buf_ = std::make_unique<unsigned char[]>(kBufferSize);
+  // The first block now, so that a file that cannot be read is refused
+  // here, like one that cannot be opened.
+  if (!load() && failed_) {
+    close();
+    return false;
+  }
   return true;
 }
 
@@ -53,20 +134,31 @@ void TextReader::close() {
   file_.reset();
   pos_ = len_ = 0;
   ended_ = false;
+  failed_ = false;
+  onfailure_ = nullptr;
 }
 
 void TextReader::rewind() {
   if (file_) std::rewind(file_.get());
   pos_ = len_ = 0;
   ended_ = false;
+  failed_ = false;
+}
+
+bool TextReader::load() {
+  pos_ = 0;
+  len_ = std::fread(buf_.get(), 1, kBufferSize, file_.get());
+  if (len_ != 0) return true;
+  ended_ = true;
+  failed_ = std::ferror(file_.get()) != 0;
+  return false;
 }
 
 bool TextReader::fill() {
   if (ended_ || !file_) return false;
-  pos_ = 0;
-  len_ = std::fread(buf_.get(), 1, kBufferSize, file_.get());
-  if (len_ == 0) ended_ = true;
-  return len_ != 0;
+  if (load()) return true;
+  if (failed_ && onfailure_) onfailure_();
+  return false;
 }
 
 int TextReader::stop() {

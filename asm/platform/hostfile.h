@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,37 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Creates (truncates) a file for writing; text mode writes the host's "\n".
 FilePtr createfile(std::string_view name);
 
+// Opens a file for writing, creating it when it is absent but keeping what
+// it holds: a run empties its outputs only once it knows that none of them
+// is one of its inputs. *created tells whether this call made the file.
+FilePtr openoutput(std::string_view name, bool* created = nullptr);
+
+// Removes a file (an output this run created and then refused).
+void removefile(std::string_view name);
+
+// Empties a regular file opened by openoutput before anything was written
+// to it; other files (devices, pipes) are left as they are. False when a
+// regular file could not be emptied.
+bool emptyfile(std::FILE* f);
+
+// A stream whose bytes stay in memory until they are taken.
+class MemoryStream {
+ public:
+  MemoryStream();
+  ~MemoryStream();
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+
+  std::FILE* stream() const { return file_; }  // null when it could not be made
+  // Everything written so far; the stream is closed.
+  std::string take();
+
+ private:
+  std::FILE* file_ = nullptr;
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Identity of an existing regular file, to tell two names for one file.
 struct FileId {
   bool exists = false;
@@ -42,6 +74,8 @@ bool samefile(const FileId& a, const FileId& b);
 // Reads a file the way DOS text mode does: a CR right before an LF is
 // dropped (also when the pair straddles two buffer fills), and a Ctrl-Z
 // byte ends the file. Everything else passes as bytes 0..255; -1 is the end.
+// A read that fails is never an end: open() fails when the first read
+// does (a directory, say), and a later failure calls the failure handler.
 class TextReader {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -50,6 +84,11 @@ class TextReader {
   void close();
   bool isopen() const { return file_ != nullptr; }
   std::FILE* stream() const { return file_.get(); }
+
+  // Called when a read fails after open() succeeded; it is expected not to
+  // return. Without one, or when it returns, get() gives -1 from then on.
+  void onfailure(std::function<void()> handler) { onfailure_ = std::move(handler); }
+  bool failed() const { return failed_; }
 
   // Back to the first byte, with the buffer and the end state reset.
   void rewind();
@@ -64,6 +103,7 @@ class TextReader {
 
  private:
   static constexpr int kCtrlZ = 0x1A;
+  bool load();
   bool fill();
   int stop();
   int crlf();
@@ -72,6 +112,8 @@ class TextReader {
   std::unique_ptr<unsigned char[]> buf_;
   std::size_t pos_ = 0, len_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
+  std::function<void()> onfailure_;
 };
 
 }  // namespace quarl

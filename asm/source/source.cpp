@@ -1,5 +1,7 @@
 #include "source/source.h"
 
+#include <algorithm>
+
 #include "driver/assembler.h"
 
 namespace quarl {
@@ -13,6 +15,13 @@ void popsource(SourceState& src) {
   done.file.close();
   done.name.clear();
   --src.depth;
+}
+
+// Remembers a file read as source, once however often it is included.
+void noteinput(SourceState& src, const TextReader& file) {
+  FileId id = fileid(file.stream());
+  if (std::find(src.inputs.begin(), src.inputs.end(), id) == src.inputs.end())
+    src.inputs.push_back(id);
 }
 
 // Back in a file after an include: listoff as it was when it included.
@@ -100,6 +109,9 @@ void pushsource(Assembler& a, std::string name) {
   slashfix(name);
   TextReader file;
   if (!file.open(name)) fatalname(a, kMsgNoInclude, name);
+  // A read that fails later ends the run the same way: it is no end of file.
+  file.onfailure([&a, name] { fatalname(a, kMsgNoInclude, name); });
+  noteinput(src, file);
   if (a.pass2 && islisted(a)) banner(a, name);
   if (src.listoff) src.current().listoffmark = true;
   if (a.opt.noinclist) src.listoff = true;
@@ -116,6 +128,7 @@ bool opensource(Assembler& a, std::string_view name) {
   src.depth = 0;
   SourceEntry& main = src.srcstack[0];
   if (!main.file.open(name)) return false;
+  noteinput(src, main.file);
   main.name = std::string(name);
   main.lineno = 0;
   main.listoffmark = false;

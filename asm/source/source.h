@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/hostfile.h"
 
@@ -38,6 +39,8 @@ struct SourceState {
   int blankcount = 0;
   bool listoff = false;
   bool capturing = false;  // a macro body is being stored: keep no line text
+  // Every file opened as source, so that no output is allowed to overwrite one.
+  std::vector<FileId> inputs;
 
   SourceEntry& current() { return srcstack[depth]; }
 };

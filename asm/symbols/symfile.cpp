@@ -68,11 +68,13 @@ bool validname(std::string_view name) {
   return true;
 }
 
-// The name of a record: up to its first zero, at most 40 characters even
-// when the field holds no zero.
+// The name of a record: up to its first zero. A field without one was not
+// written by wsym (whose names end within 40 characters) and gives no name,
+// so that the record is skipped rather than entered cut short.
 std::string_view recordname(const Record& r) {
   std::size_t n = 0;
-  while (n < kNameLen && r[n] != 0) ++n;
+  while (n < kSymNameField && r[n] != 0) ++n;
+  if (n == kSymNameField) return {};
   return {reinterpret_cast<const char*>(r.data()), n};
 }
 
@@ -119,10 +121,18 @@ void appendmacros(Assembler& a, std::FILE* f) {
 
 }  // namespace
 
-void writesym(Assembler& a, std::string name) {
+void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
   slashfix(name);
-  FilePtr f = createfile(name);
-  if (!f) return;
+  // Opened without emptying it, so that a file the run read or wrote is
+  // refused intact; nothing is changed before it is known to be free.
+  FilePtr f = openoutput(name);
+  FileId id = fileid(f.get());
+  bool ours = std::any_of(keep.begin(), keep.end(),
+                          [&id](const FileId& k) { return samefile(k, id); });
+  if (!f || ours || !emptyfile(f.get())) {
+    writefailed(a, kMsgSymbolCreate, name);
+    return;
+  }
 
   ItemTable& t = a.items;
   for (Item& it : t.slots) {
@@ -161,6 +171,9 @@ void readsym(Assembler& a, std::string name) {
   slashfix(name);
   FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
   if (!f) return;
+  FileId id = fileid(f.get());
+  std::vector<FileId>& inputs = a.sym.inputs;
+  if (std::find(inputs.begin(), inputs.end(), id) == inputs.end()) inputs.push_back(id);
   Record r;
   if (!readrecord(f.get(), r) || get16(r, kSymValueAt) != kSymMark) return;
   unsigned count = get16(r, kSymKindAt);

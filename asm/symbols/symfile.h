@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hostfile.h"
+
 namespace quarl {
 
 struct Assembler;
@@ -19,6 +21,7 @@ constexpr std::size_t kSymValueAt = 41;
 constexpr std::size_t kSymKindAt = 43;    // in the header: the record count
 constexpr std::uint16_t kSymMark = 3715;  // the header's value
 constexpr std::size_t kSymBlock = 200;    // macro data moves in blocks of this size
+constexpr char kMsgSymbolCreate[] = "Cannot create symbol file";
 constexpr char kMsgSymbolWrite[] = "Cannot write symbol file";
 
 // An entry that a symbol file defined in pass 1 with a kind that the
@@ -34,16 +37,21 @@ struct SymfileState {
   // One list per rsym statement carried out in pass 1, in order.
   std::vector<std::vector<SymImport>> imports;
   std::size_t replayed = 0;  // rsym statements carried out in pass 2
+  // Every file rsym opened, so that no output is allowed to overwrite one.
+  std::vector<FileId> inputs;
 };
 
 // After pass 2: empties the undefined names (lowering itemcount) and writes
-// the file. A file that cannot be created is silently skipped; a failed
-// write is reported on standard error and sets the exit status.
-void writesym(Assembler& a, std::string name);
+// the file. A file that cannot be created, or that is one of the run's own
+// files (keep: what it read and what it wrote), is reported and left as it
+// was, with the names untouched; a failed write is reported too. Either
+// fails the run, which still goes on to its end.
+void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep = {});
 
 // Pass 1: enters the file's symbols that are new or still undefined, and
 // appends its macro data to the macro store. A file that cannot be opened
-// or lacks the mark is silently ignored.
+// or lacks the mark is silently ignored; a record whose name has no end in
+// its field is skipped like any other malformed record.
 void readsym(Assembler& a, std::string name);
 
 // Pass 2: the rsym statement gives the macros and defl symbols it entered

@@ -1,8 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/assembler.h"
 #include "driver/run.h"
@@ -12,7 +17,9 @@
 
 using quarl::Assembler;
 using quarl::FatalExit;
+using quarltest::Args;
 using quarltest::Capture;
+using quarltest::readfile;
 using quarltest::TempDir;
 
 namespace {
@@ -168,6 +175,173 @@ TEST(RewindSource, ListingStateOfTheMainFileIsRestoredWhenItWasListed) {
   a.src.listoff = true;  // set by -i on entering inc.z
   quarl::rewindsource(a);
   EXPECT_FALSE(a.src.listoff);
+}
+
+// A whole run in a directory, standard output and error captured.
+struct Assembly {
+  Capture out, err;
+  Assembler a;
+  int status = 0;
+  explicit Assembly(std::vector<std::string> args) {
+    a.out = out.stream();
+    a.errout = err.stream();
+    a.list.stream = a.out;
+    args.insert(args.begin(), "quarl");
+    Args words(std::move(args));
+    status = quarl::quarlmain(a, words.argc(), words.argv());
+  }
+};
+
+std::string dosname(std::string name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+// -o and -x may name a file that pass 1 reads (an include file, an rsym
+// file). Such a run is refused by the output's name, and leaves every file
+// as it found it: the input intact, an output it had created removed, an
+// older output untouched.
+TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> opts;  // "@x" stands for the file x in the directory
+    std::string extra;              // source lines before the end
+    int status;
+    std::string err;  // "@x" likewise
+    std::optional<std::string> bin, lst;  // t.bin and t.lst afterwards; none: absent
+    bool oldlisting;                      // t.lst exists before the run
+  };
+  const std::string amsdos =
+      std::string(1, '\0') + "FILENAMEBIN" + std::string(6, '\0') + "\x02" + std::string(2, '\0') +
+      std::string(3, '\0') + "\x02" + std::string(3, '\0') + std::string(36, '\0') + "\x02" +
+      std::string(2, '\0') + "\x20\x03" + std::string(59, '\0') + "\x02\x01\x1a";
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {"-o names the include", {"-o", "@inc.z"}, "", 1, "Cannot create binary file `@inc.z'\n",
+       none, none, false},
+      {"-x names the include", {"-x", "@inc.z"}, "", 1, "Cannot create list file `@inc.z'\n", none,
+       none, false},
+      {"-o names the rsym file", {"-o", "@r.sym"}, "", 1, "Cannot create binary file `@r.sym'\n",
+       none, none, false},
+      {"-x names the rsym file", {"-x", "@r.sym"}, "", 1, "Cannot create list file `@r.sym'\n",
+       none, none, false},
+      {"an older listing stays", {"-o", "@inc.z"}, "", 1, "Cannot create binary file `@inc.z'\n",
+       none, "old listing\n", true},
+      {"listing on standard output", {"-x", "-", "-o", "@inc.z"}, "", 1,
+       "Cannot create binary file `@inc.z'\n", none, none, false},
+      {"a fatal end in pass 1 after the include", {"-o", "@inc.z"},
+       "; " + std::string(248, 'x') + "\n", 1, "line buffer overflow\n", none, none, false},
+      {"devices are no files to keep", {"-o", "/dev/null", "-x", "/dev/null"}, "", 0, "", none,
+       none, false},
+      {"outputs that are no inputs", {"-l", "-e"}, "", 0, "", std::string("\x02\x01", 2), none,
+       false},
+      {"the AMSDOS header is reserved and filled", {"-A", "-l", "-e"}, "", 0, "", amsdos, none,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    auto place = [&dir](std::string s) {
+      for (std::size_t at; (at = s.find('@')) != std::string::npos;)
+        s.replace(at, 1, dir.file(""));
+      return s;
+    };
+    const std::string inc = dir.write("inc.z", "\tdefb\t2\n");
+    const std::string sym = dir.write("r.sym", "not a symbol file\n");
+    const std::string src = "\tinclude\t" + inc + "\n\trsym\t" + sym + "\n\tdefb\t1\n" + c.extra +
+                            "\tend\n";
+    dir.write("t.z", src);
+    if (c.oldlisting) dir.write("t.lst", "old listing\n");
+    std::vector<std::string> args;
+    for (const std::string& o : c.opts) args.push_back(place(o));
+    args.push_back(dir.file("t"));
+
+    Assembly run(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.text(), place(c.err));
+    EXPECT_EQ(run.out.text(), "");
+    EXPECT_EQ(readfile(inc), "\tdefb\t2\n");
+    EXPECT_EQ(readfile(sym), "not a symbol file\n");
+    EXPECT_EQ(readfile(dir.file("t.z")), src);
+    EXPECT_EQ(std::filesystem::exists(dir.file("t.bin")), c.bin.has_value());
+    if (c.bin) {
+      EXPECT_EQ(readfile(dir.file("t.bin")), *c.bin);
+    }
+    EXPECT_EQ(std::filesystem::exists(dir.file("t.lst")), c.lst.has_value());
+    if (c.lst) {
+      EXPECT_EQ(readfile(dir.file("t.lst")), *c.lst);
+    }
+  }
+}
+
+// A directory, or a file whose first read fails, is refused as the file
+// that cannot be opened; for the source, before any output is created.
+TEST(Inputs, AFileThatCannotBeReadCannotBeOpened) {
+  struct Case {
+    const char* what;
+    const char* name;  // of the source, or of the include file
+    bool include;
+    bool linux;  // the file is Linux's own
+  };
+  const Case cases[] = {
+      {"a directory as the source", "src.z", false, false},
+      {"a directory as an include file", "sub.z", true, false},
+      {"an include file whose read fails", "/proc/self/mem", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.linux && !std::filesystem::exists(c.name)) continue;
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("src.z"));
+    std::filesystem::create_directory(dir.file("sub.z"));
+    const std::string name = c.linux ? c.name : dir.file(c.name);
+    std::string arg = dir.file("src");
+    if (c.include) arg = dir.write("t.z", "\tinclude\t" + name + "\n\tend\n");
+
+    Assembly run({"-b", "-l", arg});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.text(), c.include ? "Cannot open include file `" + dosname(name) + "'\n"
+                                        : "Cannot open source file `" + name + "'\n");
+    EXPECT_EQ(run.out.text(), "");
+    if (!c.include) {
+      Assembly listed({arg});  // with an object and a listing file
+      EXPECT_EQ(listed.status, 1);
+      EXPECT_EQ(listed.err.text(), "Cannot open source file `" + name + "'\n");
+      EXPECT_FALSE(std::filesystem::exists(dir.file("src.bin")));
+      EXPECT_FALSE(std::filesystem::exists(dir.file("src.lst")));
+    }
+  }
+}
+
+TEST(Inputs, AnIncludeFileWhoseReadFailsLaterEndsTheRun) {
+  TempDir dir;
+  Capture out, err;
+  Assembler a;
+  a.out = out.stream();
+  a.errout = err.stream();
+  a.list.stream = a.out;
+  ASSERT_TRUE(quarl::opensource(a, dir.write("main.z", "main\n")));
+  const std::string inc = dir.write("big.z", std::string(quarl::TextReader::kBufferSize + 10, ' '));
+  quarl::pushsource(a, inc);
+  EXPECT_EQ(quarl::srcgetc(a), ' ');
+  // From here on each read of the file fails (EISDIR).
+  std::filesystem::create_directory(dir.file("d"));
+  int d = ::open(dir.file("d").c_str(), O_RDONLY);
+  ASSERT_GE(d, 0);
+  ASSERT_GE(::dup2(d, fileno(a.src.current().file.stream())), 0);
+  ::close(d);
+  try {
+    // The rest of the first block, then the failing read: never the end.
+    for (std::size_t i = 1; i < quarl::TextReader::kBufferSize; ++i) {
+      a.src.linelen = 0;  // as the end of each statement would
+      ASSERT_EQ(quarl::srcgetc(a), ' ');
+    }
+    quarl::srcgetc(a);
+    ADD_FAILURE() << "the failed read was taken for data or an end";
+  } catch (const FatalExit&) {
+  }
+  EXPECT_EQ(err.text(), "Cannot open include file `" + dosname(inc) + "'\n");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/clock.h"
@@ -76,6 +80,99 @@ TEST(TextReader, OpensBackslashNamesOnThisHost) {
   EXPECT_EQ(readall(r), "hi\n");
   EXPECT_FALSE(r.open(dir.file("absent.z")));
   EXPECT_FALSE(r.isopen());
+}
+
+TEST(TextReader, AFileThatCannotBeReadIsNotOpened) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("sub.z"));
+  TextReader r;
+  EXPECT_FALSE(r.open(dir.file("sub.z")));
+  EXPECT_FALSE(r.isopen());
+  // Opens, but its first read fails (nothing is mapped at address 0).
+  if (std::filesystem::exists("/proc/self/mem")) {
+    EXPECT_FALSE(r.open("/proc/self/mem"));
+  }
+  EXPECT_TRUE(r.open(dir.write("empty.z", "")));
+  EXPECT_EQ(r.get(), -1);
+  EXPECT_FALSE(r.failed());
+}
+
+// The stream's descriptor is replaced by a directory's after the first
+// block, so the next read fails with EISDIR.
+void breakreads(TextReader& r, const TempDir& dir) {
+  std::filesystem::create_directories(dir.file("d"));
+  int d = ::open(dir.file("d").c_str(), O_RDONLY);
+  ASSERT_GE(d, 0);
+  ASSERT_GE(::dup2(d, fileno(r.stream())), 0);
+  ::close(d);
+}
+
+TEST(TextReader, AReadThatFailsLaterIsReportedAndNeverAnEnd) {
+  for (bool handled : {true, false}) {
+    SCOPED_TRACE(handled);
+    TempDir dir;
+    std::string bytes(TextReader::kBufferSize + 10, 'x');
+    TextReader r;
+    ASSERT_TRUE(r.open(dir.write("big.z", bytes)));
+    int calls = 0;
+    if (handled) r.onfailure([&calls] { ++calls; });
+    breakreads(r, dir);
+    std::size_t n = 0;
+    while (r.get() != -1) ++n;
+    EXPECT_EQ(n, TextReader::kBufferSize);  // the block read before the failure
+    EXPECT_TRUE(r.failed());
+    EXPECT_EQ(calls, handled ? 1 : 0);
+    EXPECT_EQ(r.get(), -1);  // and it stays failed, without a second call
+    EXPECT_EQ(calls, handled ? 1 : 0);
+  }
+}
+
+TEST(HostFiles, AnOutputIsCreatedOrOpenedWithoutLosingItsContent) {
+  TempDir dir;
+  bool created = false;
+  quarl::FilePtr f = quarl::openoutput(dir.file("new.bin"), &created);
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(created);
+  f.reset();
+  EXPECT_TRUE(std::filesystem::exists(dir.file("new.bin")));
+
+  std::string old = dir.write("old.bin", "keep me");
+  f = quarl::openoutput(old, &created);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(created);
+  f.reset();
+  EXPECT_EQ(quarltest::readfile(old), "keep me");
+
+  f = quarl::openoutput(old);
+  ASSERT_TRUE(f);
+  ASSERT_TRUE(quarl::emptyfile(f.get()));
+  std::fputs("new", f.get());
+  f.reset();
+  EXPECT_EQ(quarltest::readfile(old), "new");
+
+  // Devices are written as they are; there is nothing to empty.
+  f = quarl::openoutput("/dev/null", &created);
+  ASSERT_TRUE(f);
+  EXPECT_FALSE(created);
+  EXPECT_TRUE(quarl::emptyfile(f.get()));
+
+  std::filesystem::create_directories(dir.file("sub"));
+  EXPECT_FALSE(quarl::openoutput(dir.file("sub"), &created));
+  EXPECT_FALSE(created);
+  EXPECT_FALSE(quarl::openoutput(dir.file("none/x.bin")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+}
+
+TEST(HostFiles, AMemoryStreamGivesBackWhatWasWritten) {
+  quarl::MemoryStream m;
+  ASSERT_NE(m.stream(), nullptr);
+  std::fputs("\tld a,(ix\n", m.stream());
+  std::fputc('\0', m.stream());
+  EXPECT_EQ(m.take(), std::string("\tld a,(ix\n\0", 11));
+  EXPECT_EQ(m.stream(), nullptr);
+  EXPECT_EQ(m.take(), "");
+  quarl::MemoryStream unused;  // closed and freed without being taken
+  std::fputs("x", unused.stream());
 }
 
 TEST(Clock, SourceDateEpochIsReadInUtc) {

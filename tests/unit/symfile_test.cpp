@@ -210,11 +210,63 @@ TEST(WriteSym, SlashesInTheNameAreWrittenWithTheHostSeparator) {
   EXPECT_EQ(readfile(dir.file("sub/s.sym")).size(), 45u);
 }
 
-TEST(WriteSym, AFileThatCannotBeCreatedIsSkippedSilently) {
+// The name as a message shows it: the source's '/' became '\'.
+std::string dosname(std::string name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+// A symbol file that cannot be created, or that would overwrite a file the
+// run read or wrote, is refused by name; the run still ends normally, with
+// status 1, and nothing is changed: not the file, not the symbol count.
+TEST(WriteSym, ANameThatCannotBeCreatedOrIsTheRunsOwnFileIsRefused) {
+  struct Case {
+    const char* what;
+    const char* name;  // in the run's directory
+  };
+  const Case cases[] = {
+      {"a missing directory", "none/s.sym"},
+      {"a directory", "sub"},
+      {"the source", "t.z"},
+      {"the source by another name", "link.z"},
+      {"the object", "t.bin"},
+      {"an include file", "inc.z"},
+      {"an rsym file", "r.sym"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string inc = dir.write("inc.z", "; included\n");
+    const std::string sym = dir.write("r.sym", "not a symbol file\n");
+    // ghost stays undefined: a file written would drop it from the count.
+    const std::string src = "\tinclude\t" + inc + "\n\trsym\t" + sym +
+                            "\n\tif\t0\nghost:\tnop\n\tendif\nx:\tnop\n\twsym\t" +
+                            dir.file(c.name) + "\n\tend\n";
+    std::filesystem::create_hard_link(dir.write("t.z", src), dir.file("link.z"));
+
+    Assembly run(dir, src);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.text(), "Cannot create symbol file `" + dosname(dir.file(c.name)) + "'\n");
+    EXPECT_EQ(run.a.items.itemcount, 2);
+    EXPECT_EQ(readfile(dir.file("t.z")), src);
+    EXPECT_EQ(readfile(inc), "; included\n");
+    EXPECT_EQ(readfile(sym), "not a symbol file\n");
+    EXPECT_EQ(readfile(dir.file("t.bin")), std::string(1, '\0'));  // the nop
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+  }
+}
+
+TEST(WriteSym, AnExistingFileThatIsNoneOfTheRunsIsReplacedWhole) {
   TempDir dir;
-  Assembly run(dir, "\twsym\t" + dir.file("none/s.sym") + "\n\tend\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err.text(), "");
+  std::string old = dir.write("s.sym", std::string(100, 'o'));
+  Reader r;
+  r.a.list.pagetitle = "t";
+  quarl::writesym(r.a, old, {quarl::fileid(dir.write("other", "x"))});
+  EXPECT_EQ(readfile(old), "t" + zeros(40) + hexbytes("83 0E 00 00"));
+  EXPECT_EQ(r.err.text(), "");
 }
 
 TEST(WriteSym, AFailedWriteIsReportedAndFailsTheRun) {
@@ -439,9 +491,10 @@ TEST(ReadSym, MalformedFilesEnterOnlyWholeValidRecords) {
            record("_a&1", 1, quarl::LABELSYM),
        {"?x", "@a", "_a&1"},
        ""},
-      {"a name field without a zero gives 40 characters",
-       header(1) + forty + "x" + hexbytes("01 00 2D 01"),
-       {forty},
+      {"a name field without a zero is skipped; 40 characters and a zero are a name",
+       header(2) + forty + "x" + hexbytes("01 00 2D 01") +
+           record(std::string(40, 'm'), 2, quarl::LABELSYM),
+       {std::string(40, 'm')},
        ""},
   };
   for (const Case& c : cases) {
