@@ -190,7 +190,7 @@ void timestamp(const std::tm& when, char out[25]) {
 void passreset(Assembler& a) {
   a.src.backchar = -1;
   a.src.current().lineno = 0;
-  a.mac.callseq = 0;
+  macpassreset(a);
   a.obj.emitlen = 0;
   a.src.linelen = 0;
   // A last line such as "\tend\t; done" without a line feed must not

@@ -16,12 +16,15 @@ void forgetparams(Assembler& a) {
 }
 
 // Bodies are written at the end of the stored data, whatever an expansion
-// in progress is reading (a definition inside a macro body).
+// in progress is reading (a definition inside a macro body). A body that
+// does not fit ends the run: cut short it would lose its calls' code. The
+// message stands alone, since the definition line is already listed and
+// nothing of the body is in the line buffer.
 void storebyte(Assembler& a, int b) {
   MacroState& m = a.mac;
   m.store.mseek(static_cast<std::uint16_t>(m.macbytes), 0, a.errout);
+  if (m.store.mput(b, nullptr) < 0) fatalmsg(a, kMsgMioMemory);
   ++m.macbytes;
-  m.store.mput(b, a.errout);
 }
 
 // A name in a body, from its first character c: a parameter's name is
@@ -61,7 +64,7 @@ void macbody(Assembler& a) {
   for (;;) {
     CharClass k = charclass(c);
     if (k == ClassEnd) {
-      if (a.mac.macdepth == 0) break;
+      if (!expanding(a)) break;
       macpop(a);
       c = srcgetc(a);
     } else if (k == ClassDigit) {
@@ -75,11 +78,18 @@ void macbody(Assembler& a) {
       c = bodyname(a, c, endm);
       if (endm) break;
     } else {
-      if (c != kMarkParam) storebyte(a, c);
+      // The marker bytes stand only for parameters.
+      if (c != kMarkParam && c != kMarkLocal) storebyte(a, c);
       c = srcgetc(a);
     }
   }
   while (c != '\n' && c != 0) c = srcgetc(a);  // the rest of the endm line
+  if (c == 0) {
+    if (expanding(a))
+      macpop(a);  // as in the body: that 0 ended an enclosing expansion
+    else if (!a.src.ateof)
+      a.src.backchar = 0;  // a NUL ends the input here as anywhere else
+  }
   storebyte(a, '\n');
   storebyte(a, '\n');
   storebyte(a, 0);
@@ -121,20 +131,35 @@ void macdefine(Assembler& a, Item* name) {
 
 int macstored(Assembler& a, Item* name) {
   name->kind = MACROSYM;
+  // A NUL ends the input here as anywhere else: the line that holds it is
+  // listed and nothing after it is read.
+  bool nul = false;
+  auto next = [&] {
+    int t = nexttoken(a);
+    if (t == 0 && !a.src.ateof) nul = true;
+    return t;
+  };
+  // Reads a line's tokens from t on, lists the line and says whether endm
+  // was among them: the capture ended the body at that word wherever it
+  // stood among the line's tokens, a label before it included.
   auto toend = [&](int t) {
-    while (t != '\n' && t != 0) t = nexttoken(a);
+    bool endm = false;
+    for (; t != '\n' && t != 0; t = next())
+      if (t == ENDMOP) endm = true;
     // The lines are only listed, not assembled: what the lexer flags in
     // them without the parser (the quote of ex af,af' read as an open
     // string) is no error of theirs. The capture flags nothing either.
     a.err.errflags.fill(0);
     listline(a);
+    return endm;
   };
-  toend(nexttoken(a));  // the rest of the definition line
-  int t;
-  // Only a line's first token can end the definition here.
-  while ((t = nexttoken(a)) != ENDMOP && t != 0) toend(t);
-  toend(t);  // the endm line
-  return nexttoken(a);
+  toend(next());  // the rest of the definition line
+  while (!nul) {
+    int t = next();
+    // At the end of the file, what is listed is where the endm line would be.
+    if (toend(t) || t == 0) break;
+  }
+  return nul ? 0 : next();
 }
 
 void callstart(Assembler& a) {

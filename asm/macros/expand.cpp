@@ -8,8 +8,9 @@ namespace quarl {
 namespace {
 
 // The next stored byte; a read past the stored data ends the expansion as
-// the body's final 0 would. The read starts from readpos, so a body stored
-// meanwhile (a definition inside the expansion) does not move it.
+// the body's final 0 would, and the run fails: the rest of that body is
+// lost. The read starts from readpos, so a body stored meanwhile (a
+// definition inside the expansion) does not move it.
 int fetchbyte(Assembler& a) {
   MacroState& m = a.mac;
   m.store.mseek(m.readpos, 0, a.errout);
@@ -17,6 +18,7 @@ int fetchbyte(Assembler& a) {
   int b = m.store.mget();
   if (b == -1) {
     std::fputs(kMsgBadMacroRead, a.errout);
+    a.err.exitstatus = 1;
     return 0;
   }
   return b;
@@ -28,9 +30,11 @@ int macinput(Assembler& a) {
   int b = fetchbyte(a);
   if (b != kMarkParam && b != kMarkLocal) return b;
   int index = fetchbyte(a) - 'A';
+  // A marker that no capture wrote (symbol-file data may hold any byte
+  // after it) names no parameter and inserts nothing.
+  if (index < 0 || index >= kMacParams) return kStartOver;
   MacFrame* frame = a.mac.current();
-  const char* arg = index >= 0 && index < kMacParams ? frame->args[index].get() : nullptr;
-  if (arg)
+  if (const char* arg = frame->args[index].get())
     a.src.pendtext = arg;
   else if (b == kMarkLocal)
     a.src.pendtext = inventname(a, index, frame->seq);
@@ -48,10 +52,28 @@ void macpop(Assembler& a) {
   if (a.src.linelen > 0) --a.src.linelen;
 }
 
-const char* inventname(Assembler& a, int index, int seq) {
+void macpassreset(Assembler& a) {
+  MacroState& m = a.mac;
+  // A pass may end inside an expansion (a NUL or an end statement in a
+  // file that a body included): its frames, and the argument text being
+  // inserted from them, go.
+  for (auto& frame : m.framestack) frame.reset();
+  m.macdepth = 0;
+  a.src.pendtext = nullptr;
+  m.pending.reset();
+  m.readpos = 0;
+  m.argcount = 0;
+  m.argmode = false;
+  // Left as the previous pass ended it, a leading comma of the first call
+  // would be a separator in one pass and an empty argument in the other.
+  m.argseen = 0;
+  m.callseq = 0;
+}
+
+const char* inventname(Assembler& a, int index, unsigned long seq) {
   MacroState& m = a.mac;
   ++m.inventcount;
-  std::snprintf(m.invented, sizeof m.invented, "?%c%04d", 'a' + index, seq);
+  std::snprintf(m.invented, sizeof m.invented, "?%c%04lu", 'a' + index, seq);
   return m.invented;
 }
 

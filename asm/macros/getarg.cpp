@@ -57,7 +57,7 @@ int getarg(Assembler& a) {
   int c;
   do c = srcgetc(a);
   while (isblank(c));
-  if (c == 0 && a.mac.macdepth > 0) macpop(a);
+  if (c == 0 && expanding(a)) macpop(a);
   if (c == 0 || c == '\n' || c == ';') {
     a.mac.argseen = 0;
     return skiprest(a, c);

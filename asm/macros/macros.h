@@ -15,7 +15,7 @@ struct Assembler;
 
 constexpr int kMacParams = 25;  // formal parameters and argument slots
 constexpr int kMacDepth = 25;   // nested expansions
-constexpr std::size_t kInventLen = 16;
+constexpr std::size_t kInventLen = 24;  // "?", a letter and a call number
 constexpr char kMsgBadMacroRead[] = "bad macro read\n";
 constexpr char kMsgArgTooLong[] = "Symbol too long";
 constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
@@ -30,7 +30,7 @@ constexpr int kMarkLocal = 2;  // a '?' parameter: invented name when no argumen
 struct MacFrame {
   std::array<std::unique_ptr<char[]>, kMacParams> args;  // absent: null
   std::uint16_t savedpos = 0;                            // readpos when the call started
-  int seq = 0;                                           // callseq of the call
+  unsigned long seq = 0;                                 // callseq of the call
 };
 
 struct MacroState {
@@ -44,8 +44,10 @@ struct MacroState {
   // argument reader may end the enclosing expansion meanwhile.
   std::unique_ptr<MacFrame> pending;
   std::int16_t argcount = 0;
-  std::int16_t callseq = 0;  // macro calls of this pass
-  std::int16_t inventcount = 0;
+  // Wide enough that a pass may make far more calls than 32,767 and keep
+  // its invented names unique.
+  unsigned long callseq = 0;  // macro calls of this pass
+  unsigned long inventcount = 0;
   bool argmode = false;
   std::int16_t argseen = 0;
   char invented[kInventLen] = {};
@@ -63,8 +65,12 @@ int macinput(Assembler& a);
 // Ends the innermost expansion.
 void macpop(Assembler& a);
 
+// Start of a pass: no expansion, call or argument in progress, calls
+// counted from 0, the argument reader as at the start of the run.
+void macpassreset(Assembler& a);
+
 // The invented name for parameter index of call seq: "?" letter number.
-const char* inventname(Assembler& a, int index, int seq);
+const char* inventname(Assembler& a, int index, unsigned long seq);
 
 // The lexer in argument mode: MACROARG with the text in the string buffer,
 // ',' or the newline.

@@ -21,7 +21,7 @@ bool Mio::grow(std::FILE* errout) {
   std::unique_ptr<std::uint8_t[]> block;
   if (bigger <= kMioLimit) block.reset(new (std::nothrow) std::uint8_t[bigger]);
   if (!block) {
-    std::fputs(kMsgMioMemory, errout);
+    if (errout) std::fprintf(errout, "%s\n", kMsgMioMemory);
     return false;
   }
   if (capacity_) std::memcpy(block.get(), buf_.get(), capacity_);

@@ -13,7 +13,7 @@ constexpr std::size_t kMioStep = 10000;  // first size and growth step
 // Positions are 16-bit, so the store never grows past the last whole step
 // below 64 KiB; a write beyond that fails like an allocation.
 constexpr std::size_t kMioLimit = 60000;
-constexpr char kMsgMioMemory[] = "mio: out of memory\n";
+constexpr char kMsgMioMemory[] = "mio: out of memory";
 constexpr char kMsgMioSeek[] = "mseek() only implemented with 0 origin";
 
 class Mio {
@@ -21,7 +21,8 @@ class Mio {
   // Allocates the first buffer; false when there is no memory for it.
   bool mcreate();
   // Stores b at the current position, which becomes the end of the data.
-  // Returns b, or -1 when the store cannot grow.
+  // Returns b, or -1 when the store cannot grow. The failure is reported
+  // on errout, or left to the caller when errout is null.
   int mput(int b, std::FILE* errout);
   // The next byte 0..255, or -1 at the end of the data.
   int mget();

@@ -201,7 +201,9 @@ int nexttoken(Assembler& a) {
     int c = srcgetc(a);
     switch (charclass(c)) {
       case ClassEnd:
-        if (a.mac.macdepth > 0) {
+        // The 0 that ends a body; a 0 from a file ends the input, also
+        // in a file included by a body.
+        if (expanding(a)) {
           macpop(a);
           continue;
         }

@@ -47,6 +47,11 @@ int lineput(Assembler& a, int c) {
   return c;
 }
 
+bool expanding(const Assembler& a) {
+  const SourceState& src = a.src;
+  return a.mac.macdepth > src.srcstack[src.depth].macdepth;
+}
+
 int srcgetc(Assembler& a) {
   SourceState& src = a.src;
   if (src.backchar != -1) {
@@ -59,43 +64,41 @@ int srcgetc(Assembler& a) {
       if (*src.pendtext) return lineput(a, static_cast<unsigned char>(*src.pendtext++));
       src.pendtext = nullptr;
     }
-    if (a.mac.macdepth > 0) {
+    if (expanding(a)) {
       int c = macinput(a);
       if (c == kStartOver) continue;
       return lineput(a, c);
     }
-    break;
-  }
 
-  SourceEntry* e = &src.current();
-  int c = e->file.get();
-  bool ended = false;
-  if (c == -1) {
-    if (src.depth > 0 && !e->atlinestart) {
-      c = '\n';  // the include file's missing last line feed
-    } else {
-      ended = true;
-      while (c == -1 && src.depth > 0) {
-        popsource(src);
-        e = &src.current();
-        c = e->file.get();
+    SourceEntry* e = &src.current();
+    int c = e->file.get();
+    if (c == -1) {
+      if (src.depth > 0 && !e->atlinestart) {
+        c = '\n';  // the include file's missing last line feed
+      } else {
+        while (c == -1 && src.depth > 0) {
+          popsource(src);
+          e = &src.current();
+          if (expanding(a)) break;  // the body that included it goes on
+          c = e->file.get();
+        }
+        restorelistoff(src);
+        if (a.pass2 && islisted(a)) banner(a, e->name);
+        if (c == -1 && expanding(a)) continue;
       }
     }
-  }
-  if (ended) {
-    restorelistoff(src);
-    if (a.pass2 && islisted(a)) banner(a, e->name);
-  }
+    src.ateof = c == -1;
 
-  if (c == '\n') {
-    ++e->lineno;
-    src.blankcount = 0;
-    e->atlinestart = true;
-  } else if (c != -1) {
-    if (c == '\t' || c == '\r' || c == ' ') ++src.blankcount;
-    e->atlinestart = false;
+    if (c == '\n') {
+      ++e->lineno;
+      src.blankcount = 0;
+      e->atlinestart = true;
+    } else if (c != -1) {
+      if (c == '\t' || c == '\r' || c == ' ') ++src.blankcount;
+      e->atlinestart = false;
+    }
+    return lineput(a, c);
   }
-  return lineput(a, c);
 }
 
 int skiprest(Assembler& a, int c) {
@@ -121,6 +124,7 @@ void pushsource(Assembler& a, std::string name) {
   e.lineno = 0;
   e.listoffmark = false;
   e.atlinestart = true;
+  e.macdepth = a.mac.macdepth;
 }
 
 bool opensource(Assembler& a, std::string_view name) {
@@ -144,6 +148,7 @@ void rewindsource(Assembler& a) {
   }
   src.srcstack[0].file.rewind();
   src.srcstack[0].atlinestart = true;
+  src.ateof = false;
 }
 
 }  // namespace quarl

@@ -27,6 +27,9 @@ struct SourceEntry {
   long lineno = 0;           // newlines read so far from this file
   bool listoffmark = false;  // listoff was set when this file included another
   bool atlinestart = true;   // the last character read from it was a newline
+  // Expansions in progress when it was pushed: an include in a macro body
+  // is read before the rest of that body, which resumes when it ends.
+  int macdepth = 0;
 };
 
 struct SourceState {
@@ -41,12 +44,19 @@ struct SourceState {
   bool capturing = false;  // a macro body is being stored: keep no line text
   // Every file opened as source, so that no output is allowed to overwrite one.
   std::vector<FileId> inputs;
+  // The last 0 taken from the files was the end of the main file, not a
+  // NUL byte (which also ends the input, but the next read would go on).
+  bool ateof = false;
 
   SourceEntry& current() { return srcstack[depth]; }
 };
 
 // The next character, 0..255; 0 also ends the input.
 int srcgetc(Assembler& a);
+
+// True while the reader takes its characters from a macro expansion: one
+// was started since the current file was pushed.
+bool expanding(const Assembler& a);
 
 // Reads up to the end of the line (or input) from c on; returns newline.
 int skiprest(Assembler& a, int c);

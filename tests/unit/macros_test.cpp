@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "driver/assembler.h"
+#include "driver/run.h"
 #include "support.h"
 
 using quarl::Mio;
+using quarltest::Args;
 using quarltest::Capture;
 using quarltest::SourceFixture;
+using quarltest::TempDir;
 
 namespace {
 
@@ -76,6 +79,71 @@ TEST(MacroStore, StopsGrowingBelow64K) {
   EXPECT_EQ(m.mput('z', err.stream()), -1);
   EXPECT_EQ(err.text(), "mio: out of memory\n");
   EXPECT_EQ(m.end(), quarl::kMioLimit);  // nothing wrapped around
+  // Without a stream the caller reports the failure.
+  EXPECT_EQ(m.mput('z', nullptr), -1);
+  EXPECT_EQ(err.text(), "mio: out of memory\n");
+}
+
+// A whole run of "quarl ARGS DIR/t.z" on the given source.
+struct Outcome {
+  int status;
+  std::string out, err, object;
+};
+Outcome assemble(const std::string& source, std::vector<std::string> args) {
+  TempDir dir;
+  std::string src = dir.write("t.z", source);
+  Capture out, err;
+  quarl::Assembler a;
+  a.out = out.stream();
+  a.errout = err.stream();
+  a.list.stream = a.out;
+  args.insert(args.begin(), "quarl");
+  args.push_back(src);
+  Args words(args);
+  Outcome r;
+  r.status = quarl::quarlmain(a, words.argc(), words.argv());
+  r.out = out.text();
+  r.err = err.text();
+  r.object = quarltest::readfile(dir.file("t.bin"));
+  return r;
+}
+
+// A definition whose body (with its endm line) is stored in exactly the
+// given number of bytes, a call of it and the end: comment lines of short
+// words, so that nothing in them is a long name, then defb 7.
+std::string bigbody(std::size_t stored) {
+  const std::string tail = "\tdefb\t7\n\tendm";  // stored with "\n\n\0" after it
+  std::size_t comments = stored - tail.size() - 3;
+  std::string body;
+  while (comments - body.size() > 100) body += ";" + std::string(98, ' ') + "\n";
+  std::size_t last = comments - body.size();  // 2 to 100 bytes
+  body += ";" + std::string(last - 2, ' ') + "\n";
+  return "mm\tmacro\n" + body + tail + "\n\tmm\n\tend\n";
+}
+
+TEST(MacroStore, ABodyThatDoesNotFitEndsTheRun) {
+  // The store holds 60,000 bytes: a body one byte longer, or the 61,400
+  // bytes of comment lines before a defb 7, ends the run with one message
+  // and nothing on the listing (standard output here).
+  const struct {
+    std::size_t stored;
+    int status;
+    const char* err;
+    std::string object;
+  } cases[] = {
+      {60000, 0, "", "\x07"},
+      {60001, 1, "mio: out of memory\n", ""},
+      {61400, 1, "mio: out of memory\n", ""},
+  };
+  for (const auto& c : cases) {
+    Outcome r = assemble(bigbody(c.stored), {"-x", "-"});
+    EXPECT_EQ(r.status, c.status) << c.stored;
+    EXPECT_EQ(r.err, c.err) << c.stored;
+    EXPECT_EQ(r.object, c.object) << c.stored;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out, "") << c.stored;
+    }
+  }
 }
 
 // A macro body stored at position 0, expanded with the given arguments.
@@ -118,12 +186,92 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   EXPECT_EQ(f.err.text(), "");
 }
 
-TEST(Expansion, ReadingPastTheStoredBodyEndsTheExpansion) {
+TEST(Expansion, ReadingPastTheStoredBodyEndsTheExpansionAndFailsTheRun) {
   SourceFixture f("x\n");
   expand(f, "nop", {}, 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NOARGOP);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // back in the file
   EXPECT_EQ(f.err.text(), "bad macro read\n");
+  EXPECT_EQ(f.a.err.exitstatus, 1);
+}
+
+TEST(Expansion, MarkersNamingNoParameterInsertNothing) {
+  // Symbol-file data may hold any byte after a marker byte; only 'A' to
+  // 'Y' name a parameter, whichever the marker.
+  for (const char* body : {"\x02Z", "\x02@", "\x02\xff", "\x01Z", "\x01@"}) {
+    SourceFixture f("after\n");
+    expand(f, std::string("<") + body + ">\n" + '\0', {"arg"}, 7);
+    std::string text;
+    for (int c; (c = quarl::srcgetc(f.a)) != '\n';) text += static_cast<char>(c);
+    EXPECT_EQ(text, "<>") << body;
+    EXPECT_EQ(f.a.mac.inventcount, 0u) << body;
+  }
+}
+
+TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
+  SourceFixture f("main\n");
+  expand(f, std::string("b1\nb2\n") + '\0', {}, 0);
+  auto readline = [&] {
+    std::string s;
+    for (int c; (c = quarl::srcgetc(f.a)) != '\n' && c != 0;) s += static_cast<char>(c);
+    return s;
+  };
+  EXPECT_EQ(readline(), "b1");
+  // The include statement ends the line b1; its file comes next, its
+  // lines counted as its own, and within it a further call expands.
+  quarl::pushsource(f.a, f.dir.write("inc.z", "i1\ni2"));
+  EXPECT_EQ(readline(), "i1");
+  EXPECT_FALSE(quarl::expanding(f.a));
+  f.a.mac.framestack[1] = std::make_unique<quarl::MacFrame>();
+  f.a.mac.framestack[1]->savedpos = f.a.mac.readpos;
+  f.a.mac.macdepth = 2;
+  f.a.mac.readpos = 3;  // the stored text b2
+  EXPECT_EQ(readline(), "b2");
+  EXPECT_EQ(quarl::srcgetc(f.a), 0);  // that body's end
+  quarl::macpop(f.a);
+  EXPECT_EQ(readline(), "i2");  // its missing line feed supplied
+  EXPECT_EQ(f.a.src.current().lineno, 2);
+  // At its end the first body goes on, then the main file.
+  EXPECT_EQ(readline(), "b2");
+  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
+  EXPECT_STREQ(f.a.lex.tokval.item->name, "main");
+  EXPECT_EQ(f.a.mac.macdepth, 0);
+  EXPECT_EQ(f.err.text(), "");
+}
+
+TEST(Expansion, ANulInAFileThatABodyIncludedEndsTheInput) {
+  // It is the end of the input, not the end of the body that included it.
+  SourceFixture f("main\n");
+  expand(f, std::string("b1\n") + '\0', {}, 0);
+  quarl::pushsource(f.a, f.dir.write("inc.z", std::string("q\0r\n", 4)));
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
+  EXPECT_EQ(quarl::nexttoken(f.a), 0);
+  EXPECT_EQ(f.a.mac.macdepth, 1);
+}
+
+TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
+  SourceFixture f(",5\n");
+  expand(f, std::string("x\n") + '\0', {"5"}, 3);
+  f.a.src.pendtext = f.a.mac.framestack[0]->args[0].get();
+  quarl::macroactions::callstart(f.a);
+  quarl::macroactions::argument(f.a, "a");
+  f.a.mac.argseen = 2;  // as a call line's two arguments leave it
+  f.a.mac.callseq = 40000;
+  quarl::passreset(f.a);
+  EXPECT_EQ(f.a.mac.macdepth, 0);
+  EXPECT_EQ(f.a.mac.framestack[0], nullptr);
+  EXPECT_EQ(f.a.mac.pending, nullptr);
+  EXPECT_EQ(f.a.src.pendtext, nullptr);
+  EXPECT_FALSE(f.a.mac.argmode);
+  EXPECT_EQ(f.a.mac.argcount, 0);
+  EXPECT_EQ(f.a.mac.callseq, 0u);
+  // A leading comma is an empty argument, as at the start of the run.
+  f.a.mac.argmode = true;
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
+  EXPECT_STREQ(f.a.lex.tokval.str, "");
+  EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
+  EXPECT_STREQ(f.a.lex.tokval.str, "5");
 }
 
 TEST(GetArg, ArgumentsCommasAndQuotes) {
@@ -188,12 +336,13 @@ quarl::Item* define(SourceFixture& f, std::vector<std::string> params) {
 }
 
 TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
-  SourceFixture f("?l:\tld\ta,x ; x, xy\n\tdefb\t0ffh,ffh,'x'\x01\n\tENDM junk\nafter\n");
+  SourceFixture f("?l:\tld\ta,x ; x, xy\n\tdefb\t0ffh,ffh,'x'\x01\x02\n\tENDM junk\nafter\n");
   ASSERT_TRUE(f.a.mac.store.mcreate());
   quarl::Item* mac = define(f, {"x", "?l", "ffh"});
   // ?l is index 1 with the '?' marker; x (0) and ffh (2) with the plain
   // one, in the comment and the string too, but not in xy or 0ffh; the
-  // byte 1 is dropped; endm is kept as written, the rest of its line not.
+  // marker bytes 1 and 2 are dropped; endm is kept as written, the rest
+  // of its line not.
   std::string body = std::string(
                          "\x02"
                          "B:\tld\ta,\x01"
@@ -259,6 +408,34 @@ TEST(Capture, TheEndOfTheInputEndsTheBody) {
   define(f, {});
   EXPECT_EQ(stored(f), std::string("\tnop\n\n\n") + '\0');
   EXPECT_EQ(quarl::nexttoken(f.a), 0);
+}
+
+TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
+  const struct {
+    std::string text, body;
+  } cases[] = {
+      {std::string("\tnop\0\tendm\nafter\n", 15), "\tnop"},
+      {std::string("\tnop\n\tendm ; \0\nafter\n", 19), "\tnop\n\tendm"},
+  };
+  for (const auto& c : cases) {
+    SourceFixture f(c.text);
+    ASSERT_TRUE(f.a.mac.store.mcreate());
+    define(f, {});
+    EXPECT_EQ(stored(f), c.body + "\n\n" + '\0');
+    EXPECT_EQ(quarl::nexttoken(f.a), 0) << c.body;  // not the name after
+  }
+}
+
+TEST(Capture, ABodyThatDoesNotFitLeavesTheStoredOnesWhole) {
+  SourceFixture f("\tnop\n\tendm\n" + std::string(quarl::kMioLimit, ' ') + "\n\tendm\n");
+  ASSERT_TRUE(f.a.mac.store.mcreate());
+  define(f, {});
+  const std::string first = std::string("\tnop\n\tendm\n\n") + '\0';
+  EXPECT_THROW(define(f, {}), quarl::FatalExit);
+  EXPECT_EQ(f.err.text(), "mio: out of memory\n");
+  EXPECT_EQ(f.out.text(), "");  // the listing gets nothing
+  EXPECT_EQ(stored(f).substr(0, first.size()), first);
+  EXPECT_EQ(static_cast<std::uint16_t>(f.a.mac.macbytes), quarl::kMioLimit);
 }
 
 TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
@@ -354,7 +531,7 @@ TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
 TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
   // In pass 2 the body is read by the lexer without the parser: the quote
   // of af' then opens a string that the line end closes.
-  quarltest::StatementFixture f("\n\tex\taf,af'\nlab:\tendm\n\tendm ignored\nnext\n");
+  quarltest::StatementFixture f("\n\tex\taf,af'\n\tendm\tignored\nnext\n");
   quarl::Item* mac = item(f, "mac");
   mac->kind = quarl::OLDMACROSYM;
   EXPECT_EQ(quarl::macroactions::macstored(f.a, mac), quarl::UNDEFSYM);
@@ -363,11 +540,39 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
   EXPECT_EQ(f.out.text(),
             "   1:\t\t\t\n"
             "   2:\t\t\t\tex\taf,af'\n"
-            "   3:\t\t\tlab:\tendm\n"
-            "   4:\t\t\t\tendm ignored\n");
+            "   3:\t\t\t\tendm\tignored\n");
   EXPECT_FALSE(f.anyflag());
-  for (auto n : f.a.err.errcounts) EXPECT_EQ(n, 0);
+  for (auto n : f.a.err.errcounts) EXPECT_EQ(n, 0u);
   EXPECT_EQ(f.err.text(), "");
+}
+
+TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
+  const struct {
+    const char* name;
+    std::string text;  // after the keyword macro
+    std::string listed;
+    int lookahead;
+    long lines;  // newlines read: nothing after the definition is
+  } cases[] = {
+      // The capture ends at the word endm after a label, so must the skip.
+      {"label", "\n\tnop\n?ok:\tendm\tx\nnext\n",
+       "   1:\t\t\t\n   2:\t\t\t\tnop\n   3:\t\t\t?ok:\tendm\tx\n", quarl::UNDEFSYM, 4},
+      // In a comment only the capture sees it; that stays so.
+      {"comment", "\n\tnop ; endm\n\tendm\nnext\n",
+       "   1:\t\t\t\n   2:\t\t\t\tnop ; endm\n   3:\t\t\t\tendm\n", quarl::UNDEFSYM, 4},
+      // A NUL ends the input: its line is listed, nothing after it read.
+      {"nul", std::string("\n\tnop\0\n\tendm\nnext\n", 17), "   1:\t\t\t\n   2:\t\t\t\tnop\n", 0, 1},
+      {"nul in the definition line", std::string("\0\n\tendm\nnext\n", 13), "   1:\t\t\t\n", 0, 0},
+  };
+  for (const auto& c : cases) {
+    quarltest::StatementFixture f(c.text);
+    quarl::Item* mac = item(f, "mac");
+    mac->kind = quarl::OLDMACROSYM;
+    EXPECT_EQ(quarl::macroactions::macstored(f.a, mac), c.lookahead) << c.name;
+    EXPECT_EQ(f.out.text(), c.listed) << c.name;
+    EXPECT_EQ(f.a.src.current().lineno, c.lines) << c.name;
+    EXPECT_EQ(f.err.text(), "") << c.name;
+  }
 }
 
 }  // namespace
