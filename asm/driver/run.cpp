@@ -200,6 +200,7 @@ void passreset(Assembler& a) {
   a.cond.condstack[0] = 0;
   a.cond.ifpos = 0;
   a.stmt.loccnt = 0;
+  a.stmt.locwrap = 0;
   a.obj.objaddr = 0;
   a.obj.begun = false;
   a.stmt.phaseon = false;
