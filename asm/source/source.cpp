@@ -71,6 +71,9 @@ int srcgetc(Assembler& a) {
     }
 
     SourceEntry* e = &src.current();
+    // A NUL byte ends the input as the end of the file does: nothing after
+    // it is read in this pass, also after a comment or a skipped line.
+    if (src.atnul) return lineput(a, 0);
     int c = e->file.get();
     if (c == -1) {
       if (src.depth > 0 && !e->atlinestart) {
@@ -88,6 +91,7 @@ int srcgetc(Assembler& a) {
       }
     }
     src.ateof = c == -1;
+    if (c == 0) src.atnul = true;
 
     if (c == '\n') {
       ++e->lineno;
@@ -149,6 +153,7 @@ void rewindsource(Assembler& a) {
   src.srcstack[0].file.rewind();
   src.srcstack[0].atlinestart = true;
   src.ateof = false;
+  src.atnul = false;
 }
 
 }  // namespace quarl

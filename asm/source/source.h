@@ -45,8 +45,10 @@ struct SourceState {
   // Every file opened as source, so that no output is allowed to overwrite one.
   std::vector<FileId> inputs;
   // The last 0 taken from the files was the end of the main file, not a
-  // NUL byte (which also ends the input, but the next read would go on).
+  // NUL byte. Both end the input; only the end of the file is read again
+  // (with its banner) at every later read.
   bool ateof = false;
+  bool atnul = false;  // a NUL byte was read from a file: every read gives 0
 
   SourceEntry& current() { return srcstack[depth]; }
 };

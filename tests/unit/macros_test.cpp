@@ -146,6 +146,34 @@ TEST(MacroStore, ABodyThatDoesNotFitEndsTheRun) {
   }
 }
 
+// A NUL ends the input wherever it stands, also where the reader would
+// otherwise read on to the line's end: in a comment, in a skipped line,
+// after a call's arguments. Nothing after it is assembled in either pass.
+TEST(Input, ANulEndsTheInputWhereverItStands) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string source;
+    int status;
+    const char* err;
+    std::string object;
+  } cases[] = {
+      {"line start", "\tdefb 1\n\0\tdefb 2\n"s, 0, "", "\x01"},
+      {"comment", "\tdefb 1 ; a\0b\n\tdefb 2\n"s, 0, "", "\x01"},
+      // The if is left open where the input ends.
+      {"skipped line", "\tif 0\n\tx\0\n\tendif\n\tdefb 2\n"s, 1, "t.z:1: Balance error\n", ""},
+      {"call arguments", "mm\tmacro val\n\tdefb val\n\tendm\n\tmm 3 ; \0\n\tdefb 2\n"s, 0, "", "\x03"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = assemble(c.source, {"-l", "-e"});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    // Messages name the file by its path in the temporary directory.
+    std::string err = r.err.substr(r.err.find_last_of('/') + 1);
+    EXPECT_EQ(err, c.err) << c.what;
+    EXPECT_EQ(r.object, c.object) << c.what;
+  }
+}
+
 // A macro body stored at position 0, expanded with the given arguments.
 void expand(SourceFixture& f, const std::string& body, std::vector<const char*> args, int seq) {
   quarl::MacroState& m = f.a.mac;

@@ -36,10 +36,21 @@ std::string linetext(const quarl::Assembler& a) {
 }
 
 TEST(Reader, DeliversFilesAsDosTextWithLineCounts) {
-  SourceFixture f(std::string("ab\r\nc\rd\n\0e\x1Az\n", 14));
-  EXPECT_EQ(readn(f.a, 10), "ab\nc\rd\n@e@");
+  SourceFixture f("ab\r\nc\rd\ne\x1Az\n");
+  EXPECT_EQ(readn(f.a, 9), "ab\nc\rd\ne@");
   EXPECT_EQ(quarl::srcgetc(f.a), 0);  // the end persists
   EXPECT_EQ(f.a.src.current().lineno, 2);
+}
+
+// A NUL is the end of the input, not one character among others: what
+// follows it is never read, also where a comment or a skipped line would
+// read on to the line's end.
+TEST(Reader, ANulEndsTheInputForGood) {
+  SourceFixture f(std::string("ab\0cd\nef\n", 9));
+  EXPECT_EQ(readn(f.a, 5), "ab@@@");
+  EXPECT_EQ(quarl::skiprest(f.a, 'x'), '\n');
+  EXPECT_EQ(quarl::srcgetc(f.a), 0);
+  EXPECT_EQ(f.a.src.current().lineno, 0);
 }
 
 TEST(Reader, PushBackAndPendingTextComeFirst) {
