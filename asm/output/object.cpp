@@ -86,7 +86,12 @@ void amsdosfinish(Assembler& a) {
   // Not rewind(): it would clear the error indicator that a failed flush of
   // the data just set.
   checkstream(a);
-  if (std::fseek(a.obj.stream.get(), 0, SEEK_SET) != 0) failed(a);
+  // A stream that cannot go back (a pipe) must not get the header behind
+  // the data: the run fails with the image as it stands.
+  if (std::fseek(a.obj.stream.get(), 0, SEEK_SET) != 0) {
+    failed(a);
+    return;
+  }
   writeraw(a, h.data(), kAmsdosFilled);
 }
 

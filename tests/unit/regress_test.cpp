@@ -84,10 +84,11 @@ TEST(ObjectFile, AmsdosHeaderThatCannotBeWrittenBackFailsTheRun) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err.text(), "Cannot write binary file `" + obj + "'\n");
   EXPECT_EQ(run.out.text(), "");
-  // What went out before the seek: the room for the header, the three
-  // bytes, and the ^Z after a length that is not a multiple of 128.
+  // What went out before the seek, and nothing after it: the room for the
+  // header, the three bytes, and the ^Z after a length that is not a
+  // multiple of 128. The header does not follow the data.
   std::string written = std::string(128, '\0') + "\x01\x02\x03\x1A";
-  EXPECT_EQ(piped.substr(0, written.size()), written);
+  EXPECT_EQ(piped, written);
 }
 
 // Pass 2 replays the if outcomes that pass 1 recorded. Here the included
