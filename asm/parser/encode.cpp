@@ -4,6 +4,7 @@
 
 #include "driver/assembler.h"
 #include "parser/hints.h"
+#include "source/keywords.h"
 
 namespace quarl {
 
@@ -94,7 +95,7 @@ namespace instructions {
 
 int memindex(Assembler& a, int indexreg, const Val* disp) {
   a.stmt.ixdisp = disp ? disp->num : 0;
-  return (indexreg & 0xFF00) | 6;
+  return (indexreg & 0xFF00) | kRegMemHl;
 }
 
 void noarg(Assembler& a, int v) { emitop(a, v, 0, 0, oppair); }
@@ -127,7 +128,7 @@ void alureg(Assembler& a, int v, int r, bool nonstd) {
 
 void rotate(Assembler& a, int v, int r) {
   hintrotate(a, v, r);
-  if (v == 6 && a.pass2) nonstandard(a);  // sll is undocumented
+  if (v == kRotSll && a.pass2) nonstandard(a);  // sll is undocumented
   emitop(a, 0xCB00 + 8 * v + lo(r), r, 0, opmem);
 }
 
@@ -157,7 +158,7 @@ void jpind(Assembler& a, int m) { emitop(a, 0xE9, m, 0, oppair); }
 void ret(Assembler& a, int opcode) { emit(a, {opcode}); }
 
 void ldregreg(Assembler& a, int r1, int r2) {
-  if (lo(r1) == 6 && lo(r2) == 6) refuse(a, kMsgLdRegReg);
+  if (lo(r1) == kRegMemHl && lo(r2) == kRegMemHl) refuse(a, kMsgLdRegReg);
   emitop(a, 0x40 + 8 * (r1 & 7) + (r2 & 7), r1 | r2, 0, opmem);
 }
 

@@ -35,6 +35,19 @@ void emitjp(Assembler& a, int opcode, int target);
 // What the grammar's instruction rules call; the grammar imports these.
 namespace instructions {
 
+// Opcodes the keyword table does not hold: jp cc, call cc and ret cc add the
+// condition field to theirs, and jr without a condition has its own (the jr
+// keyword holds the base of jr cc).
+constexpr int kOpJpCond = 0xC2;
+constexpr int kOpCallCond = 0xC4;
+constexpr int kOpRetCond = 0xC0;
+constexpr int kOpJr = 0x18;
+// c as a condition: the keyword c is the register (1), the condition
+// field of c is 18h.
+constexpr int kCondC = 0x18;
+// (hl), (ix+d) and (iy+d) as an 8-bit register operand.
+constexpr int kRegMemHl = 6;
+
 int memindex(Assembler& a, int indexreg, const Val* disp);
 
 void noarg(Assembler& a, int v);

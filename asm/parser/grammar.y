@@ -1,9 +1,10 @@
 /* The statement grammar of quarl: one line is one statement. Actions stay
  * one call long; the work is in statements.cpp and the encoders. */
 
+/* Only declarations: this header is also the lexer's token numbering
+ * (source/tokens.h), so it must not pull in the parser's headers. */
 %code requires {
-#include "parser/value.h"
-namespace quarl { struct Assembler; }
+namespace quarl { struct Assembler; struct Val; }
 }
 
 %{
@@ -18,8 +19,8 @@ namespace quarl { struct Assembler; }
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
 
-// Only the functions: the token names are bison's own (the same numbers as
-// the lexer's, checked below).
+// Only the functions: the token names are bison's own, which the lexer
+// uses too.
 using quarl::Val;
 using namespace quarl::parseractions;
 using namespace quarl::instructions;
@@ -43,8 +44,9 @@ static int yylex(YYSTYPE* lval, quarl::Assembler& a);
 static void yyerror(quarl::Assembler& a, const char* msg);
 }
 
-/* The numbers are the lexer's (source/tokens.h); they are also stored in
- * items and symbol files. */
+/* The one token numbering: the lexer takes it from the generated header
+ * (source/tokens.h). The numbers are written out because they are also
+ * stored in items and symbol files. */
 %token QSTRING 258 NOARGOP 259 ADCSBC 260 ADDOP 261 ALUOP 262 BITOP 263
 %token CALLOP 264 INCDECOP 265 DJNZOP 266 EXOP 267 IMOP 268 PHASEOP 269
 %token DEPHASEOP 270 INOP 271 JPOP 272 JROP 273 LDOP 274 OUTOP 275
@@ -150,11 +152,13 @@ opfield
   | instruction
   ;
 
-/* The machine instructions. v is the mnemonic's keyword value. */
+/* The machine instructions. $1.num is the mnemonic's keyword value, which
+ * is the opcode where one opcode goes with the keyword (jp, call, djnz, ret,
+ * the no-argument ones); the other opcodes are the encoder's constants. */
 instruction
   : NOARGOP                                 { noarg(a, $1.num); }
-  | JPOP expr                               { emitjp(a, 0xC3, $2.num); }
-  | CALLOP expr                             { call(a, 0xCD, $2.num); }
+  | JPOP expr                               { emitjp(a, $1.num, $2.num); }
+  | CALLOP expr                             { call(a, $1.num, $2.num); }
   | RSTOP expr                              { rst(a, $2.num); }
   | ADDOP expr                              { aluimm(a, $1.num, $2.num, true); }
   | ADDOP ACCUM ',' expr                    { aluimm(a, $1.num, $4.num, false); }
@@ -176,14 +180,14 @@ instruction
   | INCDECOP evenreg                        { incdec16(a, $1.num, $2.num); }
   | STACKOP pushreg                         { stack(a, $1.num, $2.num); }
   | BITOP expr ',' reg                      { bitop(a, $1.num, $2.num, $4.num); }
-  | JPOP cond ',' expr                      { emitjp(a, 0xC2 + $2.num, $4.num); }
+  | JPOP cond ',' expr                      { emitjp(a, kOpJpCond + $2.num, $4.num); }
   | JPOP '(' mar ')'                        { jpind(a, $3.num); }
-  | CALLOP cond ',' expr                    { call(a, 0xC4 + $2.num, $4.num); }
-  | JROP expr                               { emitrel(a, 0x18, $2.num); }
+  | CALLOP cond ',' expr                    { call(a, kOpCallCond + $2.num, $4.num); }
+  | JROP expr                               { emitrel(a, kOpJr, $2.num); }
   | JROP jrcc ',' expr                      { emitrel(a, $1.num + $2.num, $4.num); }
-  | DJNZOP expr                             { emitrel(a, 0x10, $2.num); }
-  | RETOP                                   { ret(a, 0xC9); }
-  | RETOP cond                              { ret(a, 0xC0 + $2.num); }
+  | DJNZOP expr                             { emitrel(a, $1.num, $2.num); }
+  | RETOP                                   { ret(a, $1.num); }
+  | RETOP cond                              { ret(a, kOpRetCond + $2.num); }
   | LDOP reg ',' reg                        { ldregreg(a, $2.num, $4.num); }
   | LDOP reg ',' expr                       { ldregimm(a, $2.num, $4.num); }
   | LDOP reg ',' '(' RP ')'                 { ldregrp(a, $2.num, $5.num); }
@@ -219,7 +223,7 @@ plainreg
   ;
 
 memreg
-  : '(' HLREG ')'                           { $$.num = 6; }
+  : '(' HLREG ')'                           { $$.num = kRegMemHl; }
   | '(' INDEXREG expr ')'                   { $$.num = memindex(a, $2.num, &$3); }
   | '(' INDEXREG ')'                        { $$.num = memindex(a, $2.num, nullptr); }
   ;
@@ -257,7 +261,7 @@ cond
 
 jrcc
   : JRCOND
-  | CREG                                    { $$.num = 0x18; }
+  | CREG                                    { $$.num = kCondC; }
   ;
 
 immword
@@ -347,11 +351,6 @@ expr
   ;
 
 %%
-
-constexpr bool samenumber(int bison, int lexer) { return bison == lexer; }
-static_assert(samenumber(QSTRING, quarl::QSTRING) && samenumber(NUMLIT, quarl::NUMLIT) &&
-              samenumber(UNDEFSYM, quarl::UNDEFSYM) && samenumber(MACROARG, quarl::MACROARG) &&
-              samenumber(CHAR2, quarl::CHAR2));
 
 static int yylex(YYSTYPE* lval, quarl::Assembler& a) {
   int t = quarl::nexttoken(a);

@@ -4,6 +4,7 @@
 
 #include "driver/assembler.h"
 #include "parser/encode.h"
+#include "source/keywords.h"
 
 namespace quarl {
 
@@ -11,9 +12,17 @@ namespace {
 
 bool hinting(const Assembler& a) { return a.opt.optimhints && a.pass2; }
 
-constexpr int kLastJrOpcode = 0xDA;  // jp, jp nz, z, nc, c have a jr form
+// jp, jp nz, z, nc, c have a jr form: jp itself and jp cc up to jp c.
+constexpr int kLastJrOpcode = instructions::kOpJpCond + instructions::kCondC;
 constexpr int kRegA = 7;
-constexpr int kLastHintedRotate = 4;  // rlc rrc rl rr sla
+constexpr int kLastHintedRotate = kRotSla;  // rlc rrc rl rr sla
+
+// hintrotate picks the warning by the rotate keyword's value: the five
+// warnings stand in the order of those values.
+static_assert(WarnRlcA + kRotRlc == WarnRlcA && WarnRlcA + kRotRrc == WarnRrcA &&
+              WarnRlcA + kRotRl == WarnRlA && WarnRlcA + kRotRr == WarnRrA &&
+              WarnRlcA + kRotSla == WarnSlaA);
+static_assert(WarnSlaA < kWarnings);
 
 }  // namespace
 

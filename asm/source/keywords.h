@@ -12,6 +12,17 @@ struct Assembler;
 
 constexpr int kKeywords = 139;
 
+// The values of the rotate and shift keywords: the operation field of the
+// CB-prefixed rotates. The -O hints number their warnings in this order.
+constexpr int kRotRlc = 0;
+constexpr int kRotRrc = 1;
+constexpr int kRotRl = 2;
+constexpr int kRotRr = 3;
+constexpr int kRotSla = 4;
+constexpr int kRotSra = 5;
+constexpr int kRotSll = 6;
+constexpr int kRotSrl = 7;
+
 // The keyword table, sorted by name in byte order for the binary search.
 std::span<const Item> keywordtable();
 

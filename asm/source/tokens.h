@@ -1,77 +1,25 @@
 // Token numbers: what the lexer returns, and the kinds stored in items and
 // in symbol files. A character token is its own code; 0 ends the input.
+//
+// The numbered tokens are the %token lines of parser/grammar.y, through the
+// header bison makes of them; there is no second list to keep in step.
 #pragma once
+
+#include "grammar.h"
 
 namespace quarl {
 
-enum Token : int {
-  NL = '\n',
-  QSTRING = 258,
-  NOARGOP = 259,
-  ADCSBC = 260,
-  ADDOP = 261,
-  ALUOP = 262,
-  BITOP = 263,
-  CALLOP = 264,
-  INCDECOP = 265,
-  DJNZOP = 266,
-  EXOP = 267,
-  IMOP = 268,
-  PHASEOP = 269,
-  DEPHASEOP = 270,
-  INOP = 271,
-  JPOP = 272,
-  JROP = 273,
-  LDOP = 274,
-  OUTOP = 275,
-  STACKOP = 276,
-  RETOP = 277,
-  ROTOP = 278,
-  RSTOP = 279,
-  REG8 = 280,
-  ACCUM = 281,
-  CREG = 282,
-  RP = 283,
-  HLREG = 284,
-  INDEXREG = 285,
-  AFREG = 286,
-  SPREG = 287,
-  MISCREG = 288,
-  FREG = 289,
-  JPCOND = 290,
-  JRCOND = 291,
-  NUMLIT = 292,
-  UNDEFSYM = 293,
-  ENDOP = 294,
-  ORGOP = 295,
-  DEFBOP = 296,
-  DEFSOP = 297,
-  DEFWOP = 298,
-  EQUOP = 299,
-  DEFLOP = 300,
-  LABELSYM = 301,
-  EQUSYM = 302,
-  OLDEQUSYM = 303,
-  DEFLSYM = 304,
-  MULTISYM = 305,
-  MODOP = 306,
-  SHLOP = 307,
-  SHROP = 308,
-  NOTOP = 309,
-  IFOP = 310,
-  ELSEOP = 311,
-  ENDIFOP = 312,
-  ARGPSEUDO = 313,
-  LISTOP = 314,
-  MINMAXOP = 315,
-  MACROOP = 316,
-  MACROSYM = 317,
-  OLDMACROSYM = 318,
-  MACROARG = 319,
-  ENDMOP = 320,
-  MACROPARM = 321,
-  CHAR1 = 322,
-  CHAR2 = 323,
-};
+using Token = yytokentype;
+using enum yytokentype;
+
+// The end of a line: a character token, not one of bison's.
+inline constexpr int NL = '\n';
+
+// The kinds a symbol file stores (see symbols/symfile.cpp): files written by
+// an earlier build must read back as the same kinds.
+static_assert(LABELSYM == 301 && EQUSYM == 302 && OLDEQUSYM == 303 && DEFLSYM == 304 &&
+              MULTISYM == 305 && MACROSYM == 317 && OLDMACROSYM == 318);
+// Every numbered token lies above the character tokens and bison's own.
+static_assert(QSTRING == 258 && CHAR2 == 323);
 
 }  // namespace quarl
