@@ -9,6 +9,7 @@
 
 #include "driver/assembler.h"
 #include "output/symlist.h"
+#include "parser/cond.h"
 #include "platform/clock.h"
 
 namespace quarl {
@@ -188,23 +189,12 @@ void timestamp(const std::tm& when, char out[25]) {
 }
 
 void passreset(Assembler& a) {
-  a.src.backchar = -1;
-  a.src.current().lineno = 0;
+  srcpassstart(a.src);
   macpassreset(a);
-  a.obj.emitlen = 0;
-  a.src.linelen = 0;
-  // A last line such as "\tend\t; done" without a line feed must not
-  // count its blanks into pass 2's first line.
-  a.src.blankcount = 0;
-  a.cond.condtop = 0;
-  a.cond.condstack[0] = 0;
-  a.cond.ifpos = 0;
-  a.stmt.loccnt = 0;
-  a.stmt.locwrap = 0;
-  a.obj.objaddr = 0;
-  a.obj.begun = false;
-  a.stmt.phaseon = false;
-  a.err.errflags.fill(0);
+  objpassstart(a.obj);
+  condpassstart(a.cond);
+  stmtpassstart(a.stmt);
+  errpassstart(a.err);
 }
 
 int assemble(Assembler& a) {
@@ -235,7 +225,7 @@ int assemble(Assembler& a) {
 
   a.pass2 = 1;
   changepass(a.items);
-  rewindsource(a);
+  rewindsource(a.src);
   passreset(a);
   parsepass(a);
   passflags(a);

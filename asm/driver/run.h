@@ -16,7 +16,8 @@ constexpr char kMsgBadEpoch[] = "Bad SOURCE_DATE_EPOCH in environment";
 constexpr char kMsgNoClock[] = "Cannot read the clock";
 constexpr char kMsgStdout[] = "Cannot write standard output";
 
-// Sets the state that each pass starts from.
+// Sets the state that each pass starts from: each subsystem's own start
+// of pass.
 void passreset(Assembler& a);
 
 // The 24-character "Www Mmm dd hh:mm:ss yyyy" of the page headers.

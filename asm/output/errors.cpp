@@ -138,6 +138,8 @@ void passflags(Assembler& a) {
   condend(a);
 }
 
+void errpassstart(ErrorState& e) { e.errflags.fill(0); }
+
 void fatal(Assembler& a, std::string_view msg) {
   writeline(a);
   std::fflush(a.list.stream);

@@ -84,6 +84,10 @@ void errorat(Assembler& a, ErrKind k, std::string_view file, long line);
 // are processed as that pass processes a line's flags; then an if still
 // open is reported (condend).
 void passflags(Assembler& a);
+// Start of every pass: no flag raised. Pass 1 keeps the flags it does not
+// report (P to G); they must not fall on pass 2's first line. The counts
+// and the exit status are the run's.
+void errpassstart(ErrorState& e);
 
 // After pass 2: the error report (or the heading "Statistics:" for a clean
 // run) and the symbol, byte and macro counts, on the listing's pages.

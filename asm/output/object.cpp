@@ -122,6 +122,12 @@ void emitbytes(Assembler& a, std::initializer_list<int> bytes) {
 
 }  // namespace
 
+void objpassstart(ObjectState& o) {
+  o.emitlen = 0;
+  o.objaddr = 0;
+  o.begun = false;
+}
+
 void noteloc(Assembler& a) {
   if (realaddr(a.stmt) != 0) a.obj.begun = true;
 }

@@ -33,6 +33,10 @@ struct ObjectState {
   bool writefailed = false;  // some write to the object file failed
 };
 
+// Start of every pass: no statement bytes, and the image not yet begun at
+// address 0. The object file and its counts carry on.
+void objpassstart(ObjectState& o);
+
 // After loccnt changed: the real image has begun once its address is not 0.
 void noteloc(Assembler& a);
 

@@ -31,4 +31,10 @@ void condend(Assembler& a) {
   errorat(a, ErrB, open.file, open.line);
 }
 
+void condpassstart(CondState& c) {
+  c.condtop = 0;
+  c.condstack[0] = 0;
+  c.ifpos = 0;
+}
+
 }  // namespace quarl

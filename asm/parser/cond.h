@@ -30,4 +30,8 @@ bool outerassembled(const CondState& c);
 // what the run writes after the pass is not taken for skipped lines.
 void condend(Assembler& a);
 
+// Start of every pass: the base level assembled and no if open; pass 2
+// replays pass 1's outcomes from the first. The recorded outcomes stay.
+void condpassstart(CondState& c);
+
 }  // namespace quarl

@@ -79,6 +79,11 @@ inline void setfullloc(StatementState& s, std::int64_t v) {
   s.locwrap = static_cast<std::int32_t>(wraps);
 }
 
+// Start of every pass: '$' at 0, unwrapped, outside any phase. What the
+// run keeps (the first org, the start address, the symbol file to write)
+// stays.
+void stmtpassstart(StatementState& s);
+
 void parsepass(Assembler& a);
 
 }  // namespace quarl

@@ -386,3 +386,13 @@ Val exprunary(int op, Val x) {
 }
 
 }  // namespace quarl::parseractions
+
+namespace quarl {
+
+void stmtpassstart(StatementState& s) {
+  s.loccnt = 0;
+  s.locwrap = 0;
+  s.phaseon = false;
+}
+
+}  // namespace quarl

@@ -144,8 +144,7 @@ bool opensource(Assembler& a, std::string_view name) {
   return true;
 }
 
-void rewindsource(Assembler& a) {
-  SourceState& src = a.src;
+void rewindsource(SourceState& src) {
   while (src.depth > 0) {
     popsource(src);
     restorelistoff(src);
@@ -154,6 +153,15 @@ void rewindsource(Assembler& a) {
   src.srcstack[0].atlinestart = true;
   src.ateof = false;
   src.atnul = false;
+}
+
+void srcpassstart(SourceState& src) {
+  src.backchar = -1;
+  src.current().lineno = 0;
+  src.linelen = 0;
+  // A last line such as "\tend\t; done" without a line feed must not
+  // count its blanks into the next pass's first line.
+  src.blankcount = 0;
 }
 
 }  // namespace quarl

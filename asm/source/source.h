@@ -80,6 +80,10 @@ bool opensource(Assembler& a, std::string_view name);
 // Start of pass 2: pass 2 must read what pass 1 read, even when pass 1
 // stopped inside an include file. Closes the include files still open,
 // restoring listoff as their ends would, and rewinds the main file.
-void rewindsource(Assembler& a);
+void rewindsource(SourceState& src);
+
+// Start of every pass, once the file to read is current: no character
+// pushed back, no line text, and the current file's lines counted from 0.
+void srcpassstart(SourceState& src);
 
 }  // namespace quarl

@@ -156,7 +156,7 @@ TEST(RewindSource, PassTwoStartsAtTheMainFileWithIncludesClosed) {
   while (a.src.srcstack[0].file.get() != -1) {
   }
 
-  quarl::rewindsource(a);
+  quarl::rewindsource(a.src);
 
   EXPECT_EQ(a.src.depth, 0);
   EXPECT_TRUE(a.src.listoff);  // main's own state comes back
@@ -173,7 +173,7 @@ TEST(RewindSource, ListingStateOfTheMainFileIsRestoredWhenItWasListed) {
   ASSERT_TRUE(a.src.srcstack[1].file.open(dir.write("inc.z", "x\n")));
   a.src.depth = 1;
   a.src.listoff = true;  // set by -i on entering inc.z
-  quarl::rewindsource(a);
+  quarl::rewindsource(a.src);
   EXPECT_FALSE(a.src.listoff);
 }
 
