@@ -256,7 +256,7 @@ int quarlmain(Assembler& a, int argc, const char* const* argv) {
   }
   // Output lost on a full disk or a closed pipe must not pass as success.
   if (std::fflush(a.out) != 0 || std::ferror(a.out)) {
-    std::fprintf(a.errout, "%s\n", kMsgStdout);
+    plainmsg(a, kMsgStdout);
     status = 1;
   }
   return status;

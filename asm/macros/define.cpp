@@ -22,8 +22,8 @@ void forgetparams(Assembler& a) {
 // nothing of the body is in the line buffer.
 void storebyte(Assembler& a, int b) {
   MacroState& m = a.mac;
-  m.store.mseek(static_cast<std::uint16_t>(m.macbytes), 0, a.errout);
-  if (m.store.mput(b, nullptr) < 0) fatalmsg(a, kMsgMioMemory);
+  storeseek(a, static_cast<std::uint16_t>(m.macbytes));
+  if (m.store.mput(b) < 0) fatalmsg(a, kMsgMioMemory);
   ++m.macbytes;
 }
 
@@ -123,7 +123,7 @@ void macdefine(Assembler& a, Item* name) {
   MacroState& m = a.mac;
   name->kind = MACROSYM;
   name->value = m.macbytes;
-  m.store.mseek(static_cast<std::uint16_t>(m.macbytes), 0, a.errout);
+  storeseek(a, static_cast<std::uint16_t>(m.macbytes));
   listline(a);
   macbody(a);
   m.argcount = 0;
@@ -194,7 +194,7 @@ void maccall(Assembler& a, Item* name) {
   frame.savedpos = m.readpos;
   frame.seq = m.callseq++;
   m.readpos = static_cast<std::uint16_t>(name->value);
-  m.store.mseek(m.readpos, 0, a.errout);
+  storeseek(a, m.readpos);
 }
 
 }  // namespace macroactions

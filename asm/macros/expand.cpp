@@ -13,18 +13,21 @@ namespace {
 // definition inside the expansion) does not move it.
 int fetchbyte(Assembler& a) {
   MacroState& m = a.mac;
-  m.store.mseek(m.readpos, 0, a.errout);
+  storeseek(a, m.readpos);
   ++m.readpos;
   int b = m.store.mget();
   if (b == -1) {
-    std::fputs(kMsgBadMacroRead, a.errout);
-    a.err.exitstatus = 1;
+    plainmsg(a, kMsgBadMacroRead);
     return 0;
   }
   return b;
 }
 
 }  // namespace
+
+void storeseek(Assembler& a, long pos) {
+  if (a.mac.store.mseek(pos, 0) < 0) baremsg(a, kMsgMioSeek);
+}
 
 int macinput(Assembler& a) {
   int b = fetchbyte(a);
@@ -47,7 +50,7 @@ void macpop(Assembler& a) {
   m.readpos = frame->savedpos;
   frame.reset();
   --m.macdepth;
-  m.store.mseek(m.readpos, 0, a.errout);
+  storeseek(a, m.readpos);
   // The 0 that ended the body went into the line buffer; it is no text.
   if (a.src.linelen > 0) --a.src.linelen;
 }

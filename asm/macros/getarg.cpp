@@ -1,5 +1,6 @@
 #include "driver/assembler.h"
 #include "macros/macros.h"
+#include "source/lexer.h"
 
 namespace quarl {
 
@@ -28,7 +29,7 @@ int quotedarg(Assembler& a) {
       a.src.backchar = c;
       return macroarg(a, len);
     }
-    if (len == kStrMax - 1) fatal(a, kMsgArgTooLong);
+    if (len == kStrMax - 1) fatal(a, kMsgSymbolTooLong);
     a.lex.strbuf[len++] = static_cast<char>(c);
   }
 }

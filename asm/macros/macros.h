@@ -16,8 +16,7 @@ struct Assembler;
 constexpr int kMacParams = 25;  // formal parameters and argument slots
 constexpr int kMacDepth = 25;   // nested expansions
 constexpr std::size_t kInventLen = 24;  // "?", a letter and a call number
-constexpr char kMsgBadMacroRead[] = "bad macro read\n";
-constexpr char kMsgArgTooLong[] = "Symbol too long";
+constexpr char kMsgBadMacroRead[] = "bad macro read";
 constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
 constexpr char kMsgTooManyParams[] = "Too many parameters";
 constexpr char kMsgExpansionLevel[] = "Macro expansion level";
@@ -61,6 +60,9 @@ constexpr int kStartOver = -2;
 // One step of the expansion input, while macdepth > 0: the next body byte,
 // or kStartOver once a parameter marker has installed its text.
 int macinput(Assembler& a);
+
+// Moves the store's single position to pos (origin 0), reporting a refusal.
+void storeseek(Assembler& a, long pos);
 
 // Ends the innermost expansion.
 void macpop(Assembler& a);

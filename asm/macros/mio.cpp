@@ -16,23 +16,20 @@ bool Mio::mcreate() {
   return true;
 }
 
-bool Mio::grow(std::FILE* errout) {
+bool Mio::grow() {
   std::size_t bigger = capacity_ + kMioStep;
   std::unique_ptr<std::uint8_t[]> block;
   if (bigger <= kMioLimit) block.reset(new (std::nothrow) std::uint8_t[bigger]);
-  if (!block) {
-    if (errout) std::fprintf(errout, "%s\n", kMsgMioMemory);
-    return false;
-  }
+  if (!block) return false;
   if (capacity_) std::memcpy(block.get(), buf_.get(), capacity_);
   buf_ = std::move(block);
   capacity_ = bigger;
   return true;
 }
 
-int Mio::mput(int b, std::FILE* errout) {
+int Mio::mput(int b) {
   while (pos_ >= capacity_)
-    if (!grow(errout)) return -1;
+    if (!grow()) return -1;
   buf_[pos_++] = static_cast<std::uint8_t>(b);
   end_ = pos_;
   return b;
@@ -43,11 +40,8 @@ int Mio::mget() {
   return buf_[pos_++];
 }
 
-int Mio::mseek(long offset, int origin, std::FILE* errout) {
-  if (origin != 0) {
-    std::fputs(kMsgMioSeek, errout);
-    return -1;
-  }
+int Mio::mseek(long offset, int origin) {
+  if (origin != 0) return -1;
   pos_ = static_cast<std::uint16_t>(offset);
   return 0;
 }
@@ -63,11 +57,11 @@ std::size_t Mio::mblkread(void* dest, std::size_t size, std::size_t count) {
   return done;
 }
 
-long Mio::mblkwrite(const void* src, std::size_t size, std::size_t count, std::FILE* errout) {
+long Mio::mblkwrite(const void* src, std::size_t size, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(src);
   for (std::size_t done = 0; done < count; ++done) {
     while (std::size_t{end_} + size >= capacity_)
-      if (!grow(errout)) return -1;
+      if (!grow()) return -1;
     std::memcpy(buf_.get() + end_, in, size);
     in += size;
     end_ = static_cast<std::uint16_t>(end_ + size);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 namespace quarl {
@@ -13,6 +12,8 @@ constexpr std::size_t kMioStep = 10000;  // first size and growth step
 // Positions are 16-bit, so the store never grows past the last whole step
 // below 64 KiB; a write beyond that fails like an allocation.
 constexpr std::size_t kMioLimit = 60000;
+// What a caller reports when the store refuses (the store itself writes
+// nothing): a full store, and a seek from an origin other than 0.
 constexpr char kMsgMioMemory[] = "mio: out of memory";
 constexpr char kMsgMioSeek[] = "mseek() only implemented with 0 origin";
 
@@ -21,24 +22,25 @@ class Mio {
   // Allocates the first buffer; false when there is no memory for it.
   bool mcreate();
   // Stores b at the current position, which becomes the end of the data.
-  // Returns b, or -1 when the store cannot grow. The failure is reported
-  // on errout, or left to the caller when errout is null.
-  int mput(int b, std::FILE* errout);
+  // Returns b, or -1 when the store cannot grow (nothing is stored).
+  int mput(int b);
   // The next byte 0..255, or -1 at the end of the data.
   int mget();
   // Only origin 0 is supported; the offset's low 16 bits are the position.
-  int mseek(long offset, int origin, std::FILE* errout);
+  // Returns 0, or -1 for any other origin (the position stays).
+  int mseek(long offset, int origin);
   // Copies whole items from the current position; returns how many.
   std::size_t mblkread(void* dest, std::size_t size, std::size_t count);
-  // Appends whole items at the end of the data; returns how many, or -1.
-  long mblkwrite(const void* src, std::size_t size, std::size_t count, std::FILE* errout);
+  // Appends whole items at the end of the data; returns how many, or -1
+  // when the store cannot grow (the items already appended stay).
+  long mblkwrite(const void* src, std::size_t size, std::size_t count);
 
   std::uint16_t position() const { return pos_; }
   std::uint16_t end() const { return end_; }
   std::size_t capacity() const { return capacity_; }
 
  private:
-  bool grow(std::FILE* errout);
+  bool grow();
 
   std::unique_ptr<std::uint8_t[]> buf_;
   std::size_t capacity_ = 0;

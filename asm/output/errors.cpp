@@ -59,8 +59,12 @@ void flushshared(Assembler& a) {
   if (a.list.stream == a.out) std::fflush(a.list.stream);
 }
 
-[[noreturn]] void endrun(Assembler& a, std::string_view msg) {
+void writeplain(Assembler& a, std::string_view msg) {
   std::fprintf(a.errout, "%.*s\n", static_cast<int>(msg.size()), msg.data());
+}
+
+[[noreturn]] void endrun(Assembler& a, std::string_view msg) {
+  writeplain(a, msg);
   std::fflush(a.errout);
   throw FatalExit{};
 }
@@ -159,5 +163,14 @@ void writefailed(Assembler& a, std::string_view msg, std::string_view name) {
 }
 
 void fatalmsg(Assembler& a, std::string_view msg) { endrun(a, msg); }
+
+void plainmsg(Assembler& a, std::string_view msg) {
+  writeplain(a, msg);
+  a.err.exitstatus = 1;
+}
+
+void baremsg(Assembler& a, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), a.errout);
+}
 
 }  // namespace quarl

@@ -102,5 +102,12 @@ void finalreport(Assembler& a);
 // An output file that could not be written (or closed): "msg `name'",
 // and the run fails, though it goes on to its end.
 void writefailed(Assembler& a, std::string_view msg, std::string_view name);
+// A message on a line of its own, and the run fails, though it goes on
+// to its end: a full macro store, a read past the stored bodies, output
+// lost on standard output.
+void plainmsg(Assembler& a, std::string_view msg);
+// The text exactly as given, with no line end after it; the run's status
+// stays (the macro store's refused seek).
+void baremsg(Assembler& a, std::string_view text);
 
 }  // namespace quarl

@@ -107,16 +107,16 @@ void appendmacros(Assembler& a, std::FILE* f) {
   std::array<std::uint8_t, kSymBlock> block;
   for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) != 0;) {
     std::uint16_t before = m.store.end();
-    long written = m.store.mblkwrite(block.data(), 1, n, a.errout);
+    long written = m.store.mblkwrite(block.data(), 1, n);
     m.macbytes = static_cast<std::int16_t>(m.macbytes + (m.store.end() - before));
     if (written < 0) {
       // The store is full: the rest of the bodies is lost, so the run
       // must not end as a success, and one message is enough.
-      a.err.exitstatus = 1;
+      plainmsg(a, kMsgMioMemory);
       break;
     }
   }
-  m.store.mseek(readat, 0, a.errout);
+  storeseek(a, readat);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
   }
 
   Mio& store = a.mac.store;
-  store.mseek(0, 0, a.errout);
+  storeseek(a, 0);
   std::array<std::uint8_t, kSymBlock> block;
   for (std::size_t n; (n = store.mblkread(block.data(), 1, block.size())) != 0;)
     write(block.data(), n);

@@ -25,63 +25,63 @@ std::string readback(Mio& m) {
   return s;
 }
 
+// The store only answers with a status; its callers write the messages
+// (the runs below check them on standard error).
 TEST(MacroStore, GrowsInStepsAndKeepsItsBytes) {
-  Capture err;
   Mio m;
   ASSERT_TRUE(m.mcreate());
-  for (int i = 0; i < 10000; ++i) ASSERT_EQ(m.mput(i % 251, err.stream()), i % 251);
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(m.mput(i % 251), i % 251);
   EXPECT_EQ(m.capacity(), 10000u);
-  m.mput(7, err.stream());
+  m.mput(7);
   EXPECT_EQ(m.capacity(), 20000u);
-  m.mseek(0, 0, err.stream());
+  m.mseek(0, 0);
   std::string back = readback(m);
   ASSERT_EQ(back.size(), 10001u);
   for (int i = 0; i < 10000; ++i) ASSERT_EQ(static_cast<unsigned char>(back[i]), i % 251);
   EXPECT_EQ(back[10000], 7);
-  EXPECT_EQ(err.text(), "");
 }
 
 TEST(MacroStore, WritingTruncatesAndReadingStopsAtTheEnd) {
-  Capture err;
   Mio m;
   ASSERT_TRUE(m.mcreate());
-  for (char c : std::string("abc")) m.mput(c, err.stream());
-  m.mseek(1, 0, err.stream());
-  m.mput('x', err.stream());
-  m.mseek(0, 0, err.stream());
+  for (char c : std::string("abc")) m.mput(c);
+  m.mseek(1, 0);
+  m.mput('x');
+  m.mseek(0, 0);
   EXPECT_EQ(readback(m), "ax");
   EXPECT_EQ(m.mget(), -1);
   EXPECT_EQ(m.position(), 2);  // a read at the end leaves the position
-  EXPECT_EQ(m.mseek(0, 1, err.stream()), -1);
-  EXPECT_EQ(err.text(), "mseek() only implemented with 0 origin");
+  EXPECT_EQ(m.mseek(0, 1), -1);
+  EXPECT_EQ(m.position(), 2);  // a refused seek leaves it too
 }
 
 TEST(MacroStore, BlockReadAndAppendingBlockWrite) {
-  Capture err;
   Mio m;
   ASSERT_TRUE(m.mcreate());
   std::string data(150, 'd');
-  EXPECT_EQ(m.mblkwrite(data.data(), 1, data.size(), err.stream()), 150);
-  m.mseek(0, 0, err.stream());
+  EXPECT_EQ(m.mblkwrite(data.data(), 1, data.size()), 150);
+  m.mseek(0, 0);
   char buf[200];
   EXPECT_EQ(m.mblkread(buf, 1, 200), 150u);
-  m.mseek(0, 0, err.stream());
-  EXPECT_EQ(m.mblkwrite("ef", 1, 2, err.stream()), 2);  // appends at the end
+  m.mseek(0, 0);
+  EXPECT_EQ(m.mblkwrite("ef", 1, 2), 2);  // appends at the end
   EXPECT_EQ(m.position(), 152);
   EXPECT_EQ(m.end(), 152);
 }
 
 TEST(MacroStore, StopsGrowingBelow64K) {
-  Capture err;
   Mio m;
   ASSERT_TRUE(m.mcreate());
-  for (std::size_t i = 0; i < quarl::kMioLimit; ++i) ASSERT_EQ(m.mput('z', err.stream()), 'z');
-  EXPECT_EQ(m.mput('z', err.stream()), -1);
-  EXPECT_EQ(err.text(), "mio: out of memory\n");
+  for (std::size_t i = 0; i < quarl::kMioLimit; ++i) ASSERT_EQ(m.mput('z'), 'z');
+  EXPECT_EQ(m.mput('z'), -1);
   EXPECT_EQ(m.end(), quarl::kMioLimit);  // nothing wrapped around
-  // Without a stream the caller reports the failure.
-  EXPECT_EQ(m.mput('z', nullptr), -1);
-  EXPECT_EQ(err.text(), "mio: out of memory\n");
+  EXPECT_EQ(m.mput('z'), -1);             // and it stays full
+  // A block that does not fit keeps the whole items written before.
+  Mio b;
+  ASSERT_TRUE(b.mcreate());
+  std::string big(quarl::kMioLimit, 'b');
+  EXPECT_EQ(b.mblkwrite(big.data(), 1, big.size()), -1);
+  EXPECT_EQ(b.end(), quarl::kMioLimit - 1);
 }
 
 // A whole run of "quarl ARGS DIR/t.z" on the given source.
@@ -178,8 +178,8 @@ TEST(Input, ANulEndsTheInputWhereverItStands) {
 void expand(SourceFixture& f, const std::string& body, std::vector<const char*> args, int seq) {
   quarl::MacroState& m = f.a.mac;
   ASSERT_TRUE(m.store.mcreate());
-  for (char c : body) m.store.mput(static_cast<unsigned char>(c), f.err.stream());
-  m.store.mseek(0, 0, f.err.stream());
+  for (char c : body) m.store.mput(static_cast<unsigned char>(c));
+  m.store.mseek(0, 0);
   auto frame = std::make_unique<quarl::MacFrame>();
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (!args[i]) continue;
@@ -349,7 +349,7 @@ quarl::Item* item(SourceFixture& f, const std::string& name) {
 
 // The whole macro store, from position 0.
 std::string stored(SourceFixture& f) {
-  f.a.mac.store.mseek(0, 0, f.err.stream());
+  f.a.mac.store.mseek(0, 0);
   return readback(f.a.mac.store);
 }
 
@@ -394,7 +394,7 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   SourceFixture g("\tnop\n\tendm\n");
   ASSERT_TRUE(g.a.mac.store.mcreate());
   g.a.mac.macbytes = 7;
-  for (int i = 0; i < 7; ++i) g.a.mac.store.mput('s', g.err.stream());
+  for (int i = 0; i < 7; ++i) g.a.mac.store.mput('s');
   EXPECT_EQ(define(g, {})->value, 7);
   EXPECT_EQ(stored(g), std::string("sssssss\tnop\n\tendm\n\n") + '\0');
   EXPECT_EQ(f.err.text() + g.err.text(), "");

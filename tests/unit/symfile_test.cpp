@@ -55,7 +55,7 @@ std::string header(std::uint16_t count, std::uint16_t mark = 3715) {
 
 std::string storedata(Assembler& a) {
   std::string s;
-  a.mac.store.mseek(0, 0, a.errout);
+  a.mac.store.mseek(0, 0);
   for (int c; (c = a.mac.store.mget()) != -1;) s += static_cast<char>(c);
   return s;
 }
@@ -139,7 +139,7 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   quarl::itemfind(a, "ba", quarl::EQUSYM)->value = -1;
   quarl::itemfind(a, "zz", quarl::UNDEFSYM)->value = 7;
   quarl::itemfind(a, "q", quarl::MACROSYM)->value = 0;
-  a.mac.store.mblkwrite("xy", 1, 3, a.errout);
+  a.mac.store.mblkwrite("xy", 1, 3);
   a.list.pagetitle = "t";
 
   quarl::writesym(a, dir.file("out.sym"));
@@ -418,7 +418,7 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
       header(2) + record("m1", 0, quarl::MACROSYM) + record("m2", 3, quarl::OLDMACROSYM) + data;
   dir.write("m.sym", file);
   Reader r;
-  r.a.mac.store.mblkwrite("12345", 1, 5, r.a.errout);
+  r.a.mac.store.mblkwrite("12345", 1, 5);
   r.a.mac.macbytes = 5;
   quarl::readsym(r.a, dir.file("m.sym"));
   const quarl::Item* m1 = lookup(r.a, "m1");
