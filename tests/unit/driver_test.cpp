@@ -12,6 +12,8 @@
 #include "driver/assembler.h"
 #include "driver/run.h"
 #include "output/errors.h"
+#include "parser/cond.h"
+#include "parser/statements.h"
 #include "platform/clock.h"
 #include "support.h"
 
@@ -43,47 +45,55 @@ TEST(Timestamp, TwentyFourCharactersWithZeroPaddedDay) {
   }
 }
 
-TEST(PassReset, RestoresThePassStartState) {
-  Assembler a;
-  a.src.backchar = 'x';
-  a.src.depth = 2;
-  a.src.srcstack[2].lineno = 40;
-  a.src.srcstack[0].lineno = 7;
-  a.src.linelen = 12;
-  a.src.blankcount = 3;  // a last line "\tend\t; done" without a line feed
-  a.mac.callseq = 3;
-  a.obj.emitlen = 4;
-  a.cond.condtop = 3;
-  a.cond.condstack[0] = 1;
-  a.cond.ifpos = 9;
-  a.stmt.loccnt = 0x1234;
-  a.obj.objaddr = 0x100;
-  a.stmt.phaseon = true;
-  a.err.errflags.fill(1);
-  a.err.errcounts[0] = 5;
-  a.opt.errlist = false;
-  a.obj.bytecount = 6;
+// Pass 1 may end in the middle of things: a character pushed back, a line
+// half read, bytes of a statement cut short, flags raised. Pass 2's first
+// line must still be read, numbered, listed and flagged as it would be
+// from a clean start.
+TEST(PassStart, PassTwosFirstLineOwesNothingToWherePassOneStopped) {
+  quarltest::StatementFixture f("\tnop\n\tdefb 7\n", 0);
+  f.readline();
+  for (int c = quarl::srcgetc(f.a); c != '\n'; c = quarl::srcgetc(f.a)) {
+  }
+  f.a.src.backchar = '\n';  // as the lexer leaves the newline after "7"
+  f.bytes({1, 2});
+  f.raise({quarl::ErrV});
 
-  quarl::passreset(a);
+  f.a.pass2 = 1;
+  quarl::rewindsource(f.a.src);
+  quarl::passreset(f.a);
+  f.readline();
+  f.bytes({0});
+  quarl::listcode(f.a, f.a.stmt.loccnt);
 
-  EXPECT_EQ(a.src.backchar, -1);
-  EXPECT_EQ(a.src.srcstack[2].lineno, 0);  // the current entry only
-  EXPECT_EQ(a.src.srcstack[0].lineno, 7);
-  EXPECT_EQ(a.src.linelen, 0u);
-  EXPECT_EQ(a.src.blankcount, 0);
-  EXPECT_EQ(a.mac.callseq, 0);
-  EXPECT_EQ(a.obj.emitlen, 0u);
-  EXPECT_EQ(a.cond.condtop, 0);
-  EXPECT_EQ(a.cond.condstack[0], 0);
-  EXPECT_EQ(a.cond.ifpos, 0);
-  EXPECT_EQ(a.stmt.loccnt, 0);
-  EXPECT_EQ(a.obj.objaddr, 0);
-  EXPECT_FALSE(a.stmt.phaseon);
-  for (auto f : a.err.errflags) EXPECT_EQ(f, 0);
-  // Run-long state carries into pass 2.
-  EXPECT_EQ(a.err.errcounts[0], 5);
-  EXPECT_FALSE(a.opt.errlist);
-  EXPECT_EQ(a.obj.bytecount, 6);
+  EXPECT_EQ(f.out.text(), "   1:\t0000  00      \t\tnop\n");
+  EXPECT_EQ(f.err.text(), "");
+  EXPECT_EQ(f.a.stmt.loccnt, 1);
+}
+
+// Whatever condition stack and replay position a pass ends with, the next
+// one begins at the base level, assembling, and pass 2 replays pass 1's
+// outcomes from the first if on.
+TEST(PassStart, ConditionsStartAtTheBaseAndReplayFromTheFirstIf) {
+  namespace pa = quarl::parseractions;
+  quarltest::StatementFixture f("\tif 1\n\tif 0\n", 0);
+  auto ifline = [&f](std::int16_t v) {
+    f.readline();
+    pa::ifstmt(f.a, pa::exprnum(v));
+  };
+  ifline(1);
+  ifline(0);  // pass 1 stops skipping, two levels deep
+  ASSERT_TRUE(quarl::skipping(f.a.cond));
+
+  f.a.pass2 = 1;
+  quarl::passreset(f.a);
+  EXPECT_FALSE(quarl::skipping(f.a.cond));
+  ifline(1);
+  ifline(0);  // pass 2 stops as pass 1 did
+  quarl::passreset(f.a);
+  EXPECT_FALSE(quarl::skipping(f.a.cond));
+  ifline(1);  // the first outcome again: no Phase error
+  EXPECT_FALSE(quarl::skipping(f.a.cond));
+  EXPECT_EQ(f.err.text(), "");
 }
 
 void setline(Assembler& a, const char* text) {
@@ -342,6 +352,112 @@ TEST(Inputs, AnIncludeFileWhoseReadFailsLaterEndsTheRun) {
   } catch (const FatalExit&) {
   }
   EXPECT_EQ(err.text(), "Cannot open include file `" + dosname(inc) + "'\n");
+}
+
+// Whatever state pass 1 ends in, pass 2 starts where pass 1 started: its
+// listing and object are those of the source read from a clean start.
+TEST(PassStart, PassTwoIsNotSteeredByTheStatePassOneEndedIn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> opts;
+    std::string source;
+    bool whole;           // listing is all of it, else only how it starts
+    std::string listing;  // standard output up to the first empty line
+    std::string err;      // "@" stands for the directory
+    int status;
+    const char* objname;  // the object file to read; null: none
+    std::string object;
+  };
+  const Case cases[] = {
+      {"a phase still open, the counter past 8000h",
+       {"-b"},
+       "\tnop\n\tphase 8000h\n\tnop\n\tend\n",
+       true,
+       "   1:\t0000  00      \t\tnop\n"
+       "   2:\t8000          \t\tphase 8000h\n"
+       "   3:\t8000  00      \t\tnop\n"
+       "   4:\t8001          \t\tend\n",
+       "",
+       0,
+       nullptr,
+       ""},
+      {"a stray else skipping the rest, end included",
+       {"-b"},
+       "\tdefb 1\n\telse\n\tend\n",
+       false,
+       "   1:\t0000  01      \t\tdefb 1\n"
+       "   2:\t\t\t\telse\n",
+       "",
+       0,
+       nullptr,
+       ""},
+      {"a flag pass 1 does not report",
+       {"-b"},
+       "\tnop\n\tdefb 300\n\tend\n",
+       true,
+       "   1:\t0000  00      \t\tnop\n"
+       "   2:\t0001  2C      \t\tdefb 300\n"
+       "*** Value error ***\n"
+       "   3:\t0002          \t\tend\n",
+       "@t.z:2: Value error\n",
+       1,
+       nullptr,
+       ""},
+      {"blanks of a last line without a line feed: and stays an instruction",
+       {"-b"},
+       "x:and 1\n\tend\t; done",
+       false,
+       "   1:\t0000  E601    \tx:and 1\n",
+       "",
+       0,
+       nullptr,
+       ""},
+      {"the binary image begun: the first org only places it",
+       {},
+       "\torg 100h\n\tdefb 1\n\tend\n",
+       true,
+       "   1:\t0100          \t\torg 100h\n"
+       "   2:\t0100  01      \t\tdefb 1\n"
+       "   3:\t0101          \t\tend\n",
+       "",
+       0,
+       "t.bin",
+       "\x01"},
+      {"the object address left at 100h",
+       {"-h"},
+       "\tdefb 1\n\torg 100h\n\tdefb 2\n\tend\n",
+       true,
+       "   1:\t0000  01      \t\tdefb 1\n"
+       "   2:\t0100          \t\torg 100h\n"
+       "   3:\t0100  02      \t\tdefb 2\n"
+       "   4:\t0101          \t\tend\n",
+       "",
+       0,
+       "t.hex",
+       ":0100000001FE\n:0101000002FC\n:0000000000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("t.z", c.source);
+    std::vector<std::string> args = c.opts;
+    args.insert(args.end(), {"-x", "-", dir.file("t")});
+
+    Assembly run(args);
+    const std::string out = run.out.text();
+    if (c.whole) {
+      EXPECT_EQ(out.substr(0, out.find("\n\n") + 1), c.listing);
+      std::string err = c.err;
+      if (std::size_t at = err.find('@'); at != std::string::npos) err.replace(at, 1, dir.file(""));
+      EXPECT_EQ(run.err.text(), err);
+      EXPECT_EQ(run.status, c.status);
+    } else {
+      EXPECT_EQ(out.substr(0, c.listing.size()), c.listing);
+    }
+    if (c.objname) {
+      EXPECT_EQ(readfile(dir.file(c.objname)), c.object);
+    }
+  }
 }
 
 }  // namespace
