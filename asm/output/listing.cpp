@@ -131,11 +131,11 @@ void listcode(Assembler& a, std::uint16_t addr) {
     listerrs(a, listed);
   }
   if (n != 0) {
-    setfullloc(a.stmt, fullloc(a.stmt) + static_cast<std::int64_t>(n));
+    advanceloc(a.stmt, static_cast<std::int64_t>(n));
     noteloc(a);
   }
   obj.emitlen = 0;
-  a.src.linelen = 0;
+  endline(a.src);
 }
 
 void listline(Assembler& a) {
@@ -154,7 +154,7 @@ void listline(Assembler& a) {
     }
     listerrs(a, listed);
   }
-  a.src.linelen = 0;
+  endline(a.src);
 }
 
 void banner(Assembler& a, std::string_view name) {

@@ -114,7 +114,7 @@ void endstmt(Assembler& a, const Val* start) {
   }
   listcode(a, start ? static_cast<std::uint16_t>(start->num) : a.stmt.loccnt);
   // Nothing after the end statement is read in this pass.
-  a.src.backchar = 0;
+  pushback(a.src, 0);
 }
 
 void defsstmt(Assembler& a, Val v) {
@@ -235,7 +235,7 @@ void listctl(Assembler& a, int op, Val v) {
   // The statement is never listed; its own flags are reported with its own
   // line, and its text must not be carried into the next line.
   ownflags(a);
-  a.src.linelen = 0;
+  endline(a.src);
   if (!a.pass2) return;
   Options& o = a.opt;
   const int n = v.num;

@@ -158,7 +158,7 @@ void rewindsource(SourceState& src) {
 void srcpassstart(SourceState& src) {
   src.backchar = -1;
   src.current().lineno = 0;
-  src.linelen = 0;
+  endline(src);
   // A last line such as "\tend\t; done" without a line feed must not
   // count its blanks into the next pass's first line.
   src.blankcount = 0;

@@ -60,6 +60,13 @@ int srcgetc(Assembler& a);
 // was started since the current file was pushed.
 bool expanding(const Assembler& a);
 
+// The next srcgetc gives c without reading it again: it was appended and
+// counted when first read. 0 ends the input for the rest of the pass.
+inline void pushback(SourceState& src, int c) { src.backchar = c; }
+
+// The current line is done with: its text leaves the line buffer.
+inline void endline(SourceState& src) { src.linelen = 0; }
+
 // Reads up to the end of the line (or input) from c on; returns newline.
 int skiprest(Assembler& a, int c);
 
