@@ -71,18 +71,6 @@ void writeplain(Assembler& a, std::string_view msg) {
 
 }  // namespace
 
-const char* const kWarningText[kWarnings] = {
-    "Symbol length exceeded",
-    "Non-standard syntax",
-    "Could replace JP with JR",
-    "Could replace LD A, 0 with XOR A if flags unimportant",
-    "Could replace RLC A with RLCA if S, Z and P/V flags unimportant",
-    "Could replace RRC A with RRCA if S, Z and P/V flags unimportant",
-    "Could replace RL A with RLA if S, Z and P/V flags unimportant",
-    "Could replace RR A with RRA if S, Z and P/V flags unimportant",
-    "Could replace SLA A with ADD A, A if H and P/V flags unimportant",
-};
-
 void errflag(Assembler& a, ErrKind k) {
   // Saturate: a flag that wrapped to 0 would hide the error.
   if (a.err.errflags[k] != UINT8_MAX) ++a.err.errflags[k];
@@ -171,6 +159,11 @@ void plainmsg(Assembler& a, std::string_view msg) {
 
 void baremsg(Assembler& a, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), a.errout);
+}
+
+void refusal(Assembler& a, std::string_view msg) {
+  writeplain(a, msg);
+  errflag(a, ErrF);
 }
 
 }  // namespace quarl

@@ -46,7 +46,30 @@ enum Warning : int {
   WarnSlaA,
 };
 constexpr int kWarnings = 9;
-extern const char* const kWarningText[kWarnings];
+// Each warning's text, in the order of Warning.
+constexpr const char* kWarningText[] = {
+    "Symbol length exceeded",
+    "Non-standard syntax",
+    "Could replace JP with JR",
+    "Could replace LD A, 0 with XOR A if flags unimportant",
+    "Could replace RLC A with RLCA if S, Z and P/V flags unimportant",
+    "Could replace RRC A with RRCA if S, Z and P/V flags unimportant",
+    "Could replace RL A with RLA if S, Z and P/V flags unimportant",
+    "Could replace RR A with RRA if S, Z and P/V flags unimportant",
+    "Could replace SLA A with ADD A, A if H and P/V flags unimportant",
+};
+static_assert(sizeof kWarningText / sizeof kWarningText[0] == kWarnings);
+// The rotate hints pick their warning by offset from WarnRlcA, so a text
+// out of step with the enum would name another instruction.
+static_assert(std::string_view(kWarningText[WarnSymbolLength]).starts_with("Symbol length") &&
+              std::string_view(kWarningText[WarnNonStandard]).starts_with("Non-standard") &&
+              std::string_view(kWarningText[WarnJpToJr]).starts_with("Could replace JP ") &&
+              std::string_view(kWarningText[WarnLdAZero]).starts_with("Could replace LD A, 0 ") &&
+              std::string_view(kWarningText[WarnRlcA]).starts_with("Could replace RLC A ") &&
+              std::string_view(kWarningText[WarnRrcA]).starts_with("Could replace RRC A ") &&
+              std::string_view(kWarningText[WarnRlA]).starts_with("Could replace RL A ") &&
+              std::string_view(kWarningText[WarnRrA]).starts_with("Could replace RR A ") &&
+              std::string_view(kWarningText[WarnSlaA]).starts_with("Could replace SLA A "));
 
 // Thrown by the fatal operations only; main turns it into status 1.
 struct FatalExit {};
@@ -109,5 +132,10 @@ void plainmsg(Assembler& a, std::string_view msg);
 // The text exactly as given, with no line end after it; the run's status
 // stays (the macro store's refused seek).
 void baremsg(Assembler& a, std::string_view text);
+// A statement its own action refuses (an operand pair the encoders do not
+// take, a missing argument, a statement the grammar cannot read): the
+// message on a line of its own, then the line's Format flag, which the
+// line's end reports as usual.
+void refusal(Assembler& a, std::string_view msg);
 
 }  // namespace quarl

@@ -1,7 +1,5 @@
 #include "parser/encode.h"
 
-#include <cstdio>
-
 #include "driver/assembler.h"
 #include "parser/hints.h"
 #include "source/keywords.h"
@@ -14,11 +12,6 @@ bool isindex(int v) { return static_cast<std::int16_t>(v) < 0; }
 int hi(int v) { return (v >> 8) & 0xFF; }
 int lo(int v) { return v & 0xFF; }
 bool bytesized(int n) { return n >= -128 && n <= 255; }
-
-void refuse(Assembler& a, const char* msg) {
-  std::fputs(msg, a.errout);
-  errflag(a, ErrF);
-}
 
 void nonstandard(Assembler& a) { warn(a, WarnNonStandard, 0); }
 
@@ -139,7 +132,7 @@ void adchl(Assembler& a, int v, int rr) { emit(a, {0xED, (v == 1 ? 0x4A : 0x42) 
 void add16(Assembler& a, int m, int e) { emitadd(a, m, e); }
 
 void addmarmar(Assembler& a, int m1, int m2) {
-  if (m1 != m2) refuse(a, kMsgAddMarMar);
+  if (m1 != m2) refusal(a, kMsgAddMarMar);
   emitadd(a, m1, m2);
 }
 
@@ -158,7 +151,7 @@ void jpind(Assembler& a, int m) { emitop(a, 0xE9, m, 0, oppair); }
 void ret(Assembler& a, int opcode) { emit(a, {opcode}); }
 
 void ldregreg(Assembler& a, int r1, int r2) {
-  if (lo(r1) == kRegMemHl && lo(r2) == kRegMemHl) refuse(a, kMsgLdRegReg);
+  if (lo(r1) == kRegMemHl && lo(r2) == kRegMemHl) refusal(a, kMsgLdRegReg);
   emitop(a, 0x40 + 8 * (r1 & 7) + (r2 & 7), r1 | r2, 0, opmem);
 }
 
@@ -168,12 +161,12 @@ void ldregimm(Assembler& a, int r, int n) {
 }
 
 void ldregrp(Assembler& a, int r, int rp) {
-  if (r != 7) return refuse(a, kMsgLdRegRp);
+  if (r != 7) return refusal(a, kMsgLdRegRp);
   emit(a, {0x0A + rp});
 }
 
 void ldregmem(Assembler& a, int r, int nn) {
-  if (r != 7) return refuse(a, kMsgLdRegExpr);
+  if (r != 7) return refusal(a, kMsgLdRegExpr);
   emit(a, {0x3A, lo(nn), hi(nn)});
 }
 
@@ -182,7 +175,7 @@ void ldrpa(Assembler& a, int rp) { emit(a, {0x02 + rp}); }
 void ldmema(Assembler& a, int nn) { emit(a, {0x32, lo(nn), hi(nn)}); }
 
 void ldregmisc(Assembler& a, int r, int misc) {
-  if (r != 7) return refuse(a, kMsgLdRegMisc);
+  if (r != 7) return refusal(a, kMsgLdRegMisc);
   emit(a, {0xED, 0x57 + misc});
 }
 
@@ -205,12 +198,12 @@ void ldmemeven(Assembler& a, int nn, int e) {
 }
 
 void ldevenmar(Assembler& a, int e, int m) {
-  if (e != 0x30) return refuse(a, kMsgLdEvenreg);
+  if (e != 0x30) return refusal(a, kMsgLdEvenreg);
   emitop(a, 0xF9, m, 0, oppair);
 }
 
 void exrphl(Assembler& a, int rp) {
-  if (rp != 0x10) return refuse(a, kMsgExRpHl);
+  if (rp != 0x10) return refusal(a, kMsgExRpHl);
   emit(a, {0xEB});
 }
 
@@ -219,7 +212,7 @@ void exafaf(Assembler& a) { emit(a, {0x08}); }
 void exsp(Assembler& a, int m) { emitop(a, 0xE3, m, 0, oppair); }
 
 void inport(Assembler& a, int r, int port) {
-  if (r != 7) return refuse(a, kMsgInRegExpr);
+  if (r != 7) return refusal(a, kMsgInRegExpr);
   port = static_cast<std::int16_t>(port);
   if (port < 0 || port > 255) errflag(a, ErrV);
   emit(a, {0xDB, port});

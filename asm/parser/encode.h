@@ -12,15 +12,15 @@ struct Assembler;
 
 enum Shape { opmem, oppair, opmemimm, opimm, opimm16 };
 
-// Refused operand combinations: the message goes to standard error with F.
-constexpr char kMsgAddMarMar[] = "ADD mar, mar error\n";
-constexpr char kMsgLdRegReg[] = "LD reg, reg error\n";
-constexpr char kMsgLdRegRp[] = "LD reg, (RP) error\n";
-constexpr char kMsgLdRegExpr[] = "LD reg, (expr) error\n";
-constexpr char kMsgLdRegMisc[] = "LD reg, MISCREG error\n";
-constexpr char kMsgLdEvenreg[] = "LD evenreg error\n";
-constexpr char kMsgExRpHl[] = "EX RP, HL error\n";
-constexpr char kMsgInRegExpr[] = "IN reg, (expr) error\n";
+// Refused operand combinations, reported through refusal (with F).
+constexpr char kMsgAddMarMar[] = "ADD mar, mar error";
+constexpr char kMsgLdRegReg[] = "LD reg, reg error";
+constexpr char kMsgLdRegRp[] = "LD reg, (RP) error";
+constexpr char kMsgLdRegExpr[] = "LD reg, (expr) error";
+constexpr char kMsgLdRegMisc[] = "LD reg, MISCREG error";
+constexpr char kMsgLdEvenreg[] = "LD evenreg error";
+constexpr char kMsgExRpHl[] = "EX RP, HL error";
+constexpr char kMsgInRegExpr[] = "IN reg, (expr) error";
 
 // A relative jump's displacement from the current instruction to target,
 // and whether a jr can reach it.

@@ -226,8 +226,7 @@ void argpseudo(Assembler& a, int op, const char* text) {
 }
 
 void argmissing(Assembler& a) {
-  std::fputs(kMsgArgpseudoError, a.errout);
-  errflag(a, ErrF);
+  refusal(a, kMsgArgpseudoError);
   listcode(a, a.stmt.loccnt);
 }
 
@@ -306,8 +305,7 @@ void endifstmt(Assembler& a) {
 }
 
 void stmterror(Assembler& a, int lookahead, int empty) {
-  std::fputs(kMsgStatementError, a.errout);
-  errflag(a, ErrF);
+  refusal(a, kMsgStatementError);
   a.lex.quotemode = false;
   a.mac.argmode = false;
   int t = lookahead == empty ? nexttoken(a) : lookahead;

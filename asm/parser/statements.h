@@ -13,8 +13,8 @@ namespace quarl {
 struct Assembler;
 
 constexpr char kMsgFileBad[] = "file bad";
-constexpr char kMsgStatementError[] = "statement error\n";
-constexpr char kMsgArgpseudoError[] = "ARGPSEUDO error\n";
+constexpr char kMsgStatementError[] = "statement error";
+constexpr char kMsgArgpseudoError[] = "ARGPSEUDO error";
 constexpr char kMsgTooManyIfsRecord[] = "Too many ifs!";
 constexpr std::size_t kTitleLen = 49;  // characters of a title kept
 

@@ -314,4 +314,43 @@ TEST(Errors, PlainAndBareMessagesEndTheirLinesOrNot) {
   EXPECT_EQ(f.out.text() + g.out.text(), "");
 }
 
+// A statement its action refuses: the message stands alone on its line,
+// before the Format error that the line's end reports like any raised flag
+// (a message in pass 1; listed and counted in pass 2, with no message).
+struct RefusalCase {
+  const char* name;
+  int pass2;
+  const char* err;
+  const char* listing;
+  std::uint32_t count;
+};
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, StandAloneThenReportedAsTheLinesFormatError) {
+  const RefusalCase& c = GetParam();
+  StatementFixture f("\tld\t(hl),(hl)\n", c.pass2);
+  f.readline();
+  quarl::refusal(f.a, "LD reg, reg error");
+  EXPECT_EQ(f.err.text(), "LD reg, reg error\n");
+  EXPECT_EQ(f.a.err.errflags[quarl::ErrF], 1);
+  f.bytes({0x76});
+  quarl::listcode(f.a, 0);
+
+  EXPECT_EQ(f.err.text(), c.err);
+  EXPECT_EQ(f.out.text(), c.listing);
+  EXPECT_EQ(f.a.err.errcounts[quarl::ErrF], c.count);
+  EXPECT_FALSE(f.anyflag());
+  EXPECT_EQ(f.a.err.exitstatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, Refusals,
+    testing::Values(RefusalCase{"passone", 0, "LD reg, reg error\nmain.z:1: Format error\n", "", 0},
+                    RefusalCase{"passtwo", 1, "LD reg, reg error\n",
+                                "   1:\t0000  76      \t\tld\t(hl),(hl)\n"
+                                "*** Format error ***\n",
+                                1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
