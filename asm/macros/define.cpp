@@ -59,7 +59,7 @@ int bodyname(Assembler& a, int c, bool& endm) {
 // Stores the body of a definition, up to and including the word endm
 // (wherever it stands: in a string or a comment too).
 void macbody(Assembler& a) {
-  a.src.capturing = true;
+  startcapture(a.src);
   int c = srcgetc(a);
   for (;;) {
     CharClass k = charclass(c);
@@ -88,13 +88,13 @@ void macbody(Assembler& a) {
     if (expanding(a))
       macpop(a);  // as in the body: that 0 ended an enclosing expansion
     else if (!a.src.ateof)
-      a.src.backchar = 0;  // a NUL ends the input here as anywhere else
+      pushback(a.src, 0);  // a NUL ends the input here as anywhere else
   }
   storebyte(a, '\n');
   storebyte(a, '\n');
   storebyte(a, 0);
   forgetparams(a);
-  a.src.capturing = false;
+  endcapture(a.src);
 }
 
 }  // namespace
@@ -149,7 +149,7 @@ int macstored(Assembler& a, Item* name) {
     // The lines are only listed, not assembled: what the lexer flags in
     // them without the parser (the quote of ex af,af' read as an open
     // string) is no error of theirs. The capture flags nothing either.
-    a.err.errflags.fill(0);
+    dropflags(a.err);
     listline(a);
     return endm;
   };

@@ -38,9 +38,9 @@ int macinput(Assembler& a) {
   if (index < 0 || index >= kMacParams) return kStartOver;
   MacFrame* frame = a.mac.current();
   if (const char* arg = frame->args[index].get())
-    a.src.pendtext = arg;
+    inserttext(a.src, arg);
   else if (b == kMarkLocal)
-    a.src.pendtext = inventname(a, index, frame->seq);
+    inserttext(a.src, inventname(a, index, frame->seq));
   return kStartOver;
 }
 
@@ -52,7 +52,7 @@ void macpop(Assembler& a) {
   --m.macdepth;
   storeseek(a, m.readpos);
   // The 0 that ended the body went into the line buffer; it is no text.
-  if (a.src.linelen > 0) --a.src.linelen;
+  droplastchar(a.src);
 }
 
 void macpassreset(Assembler& a) {
@@ -62,7 +62,7 @@ void macpassreset(Assembler& a) {
   // inserted from them, go.
   for (auto& frame : m.framestack) frame.reset();
   m.macdepth = 0;
-  a.src.pendtext = nullptr;
+  dropinsert(a.src);
   m.pending.reset();
   m.readpos = 0;
   m.argcount = 0;

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "driver/assembler.h"
 #include "macros/macros.h"
 #include "source/lexer.h"
@@ -8,53 +10,52 @@ namespace {
 
 bool isblank(int c) { return c == '\t' || c == '\r' || c == ' '; }
 
-int macroarg(Assembler& a, std::size_t len) {
-  a.lex.strbuf[len] = '\0';
+int macroarg(Assembler& a, const std::string& text) {
+  settext(a.lex, text);
   return MACROARG;
 }
 
 int quotedarg(Assembler& a) {
-  std::size_t len = 0;
+  std::string text;
   for (;;) {
     int c = srcgetc(a);
     if (c == '\'') {
       c = srcgetc(a);
       if (c != '\'') {
-        a.src.backchar = c;
+        pushback(a.src, c);
         ++a.mac.argseen;
-        return macroarg(a, len);
+        return macroarg(a, text);
       }
     } else if (c == '\n' || c == 0) {
       errflag(a, ErrB);
-      a.src.backchar = c;
-      return macroarg(a, len);
+      pushback(a.src, c);
+      return macroarg(a, text);
     }
-    if (len == kStrMax - 1) fatal(a, kMsgSymbolTooLong);
-    a.lex.strbuf[len++] = static_cast<char>(c);
+    if (text.size() == kStrMax - 1) fatal(a, kMsgSymbolTooLong);
+    text += static_cast<char>(c);
   }
 }
 
 int unquotedarg(Assembler& a, int first) {
-  a.src.backchar = first;
-  std::size_t len = 0;
+  pushback(a.src, first);
+  std::string text;
   for (;;) {
     int c = srcgetc(a);
     if (c == '\t' || c == '\n' || c == ' ' || c == ',' || c == 0) {
-      a.src.backchar = c;
+      pushback(a.src, c);
       break;
     }
-    if (len == kStrMax - 1) fatal(a, kMsgArgRunaway);
-    a.lex.strbuf[len++] = static_cast<char>(c);
+    if (text.size() == kStrMax - 1) fatal(a, kMsgArgRunaway);
+    text += static_cast<char>(c);
   }
   ++a.mac.argseen;
-  return macroarg(a, len);
+  return macroarg(a, text);
 }
 
 }  // namespace
 
 int getarg(Assembler& a) {
-  a.lex.strbuf[0] = '\0';
-  a.lex.tokval.str = a.lex.strbuf.data();
+  settext(a.lex, "");
   int c;
   do c = srcgetc(a);
   while (isblank(c));
@@ -70,7 +71,7 @@ int getarg(Assembler& a) {
       return ',';
     }
     ++a.mac.argseen;
-    return macroarg(a, 0);
+    return macroarg(a, {});
   }
   return unquotedarg(a, c);
 }

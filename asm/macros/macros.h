@@ -54,7 +54,7 @@ struct MacroState {
   MacFrame* current() { return macdepth > 0 ? framestack[macdepth - 1].get() : nullptr; }
 };
 
-// What macinput returns after installing pendtext: the reader starts over.
+// What macinput returns after inserting text in the reader: it starts over.
 constexpr int kStartOver = -2;
 
 // One step of the expansion input, while macdepth > 0: the next body byte,

@@ -80,6 +80,10 @@ struct ErrorState {
   int exitstatus = 0;                                // 1 once an error message went out
 };
 
+// The current line's flags go unreported: the line is only listed, not
+// assembled (a stored macro body met again).
+inline void dropflags(ErrorState& e) { e.errflags.fill(0); }
+
 // Raises the current line's flag of kind k.
 void errflag(Assembler& a, ErrKind k);
 

@@ -84,6 +84,9 @@ inline void setfullloc(StatementState& s, std::int64_t v) {
 // stays.
 void stmtpassstart(StatementState& s);
 
+// No undefined symbol seen yet in the expression to come (an equ's).
+inline void forgetforward(StatementState& s) { s.fwdseen = false; }
+
 // A statement's n bytes are done: '$' moves past them, its wraps kept.
 inline void advanceloc(StatementState& s, std::int64_t n) { setfullloc(s, fullloc(s) + n); }
 

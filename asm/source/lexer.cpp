@@ -1,5 +1,6 @@
 #include "source/lexer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "driver/assembler.h"
@@ -76,7 +77,7 @@ int readname(Assembler& a, int c) {
     if (k != ClassLetter && k != ClassDigit) break;
     name.put(lower(c));
   }
-  a.src.backchar = c;
+  pushback(a.src, c);
   if (name.size() > kNameLen) {
     warn(a, WarnSymbolLength, 1);
     name.cut(kNameLen);
@@ -106,7 +107,7 @@ int readnumber(Assembler& a, int c) {
     if (!numcont(c)) {
       // Nothing that can be a digit follows: keep that character for the
       // statement (a newline still ends it) and make the number invalid.
-      a.src.backchar = c;
+      pushback(a.src, c);
       errflag(a, ErrI);
       return numlit(a, 0);
     }
@@ -118,7 +119,7 @@ int readnumber(Assembler& a, int c) {
     if (!numcont(c)) break;
     num.put(lower(c));
   }
-  a.src.backchar = c;
+  pushback(a.src, c);
   if (hex) num.put('h');
 
   // A radix letter at the end is not a digit; any other last character is.
@@ -158,12 +159,12 @@ int readstring(Assembler& a, int quote) {
     if (c == quote) {
       c = srcgetc(a);
       if (c != quote) {
-        a.src.backchar = c;
+        pushback(a.src, c);
         break;
       }
     } else if (c == '\n' || c == 0) {
       errflag(a, ErrB);
-      a.src.backchar = c;
+      pushback(a.src, c);
       break;
     }
     // One short of the buffer's last text byte: a string holds 198.
@@ -194,6 +195,13 @@ bool nonstandard(std::string_view name) {
 CharClass charclass(int c) { return c >= 0 && c < 128 ? kClasses[c] : ClassPunct; }
 
 bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
+
+void settext(LexState& lex, std::string_view text) {
+  std::size_t n = std::min(text.size(), kStrMax);
+  std::copy_n(text.begin(), n, lex.strbuf.begin());
+  lex.strbuf[n] = '\0';
+  lex.tokval.str = lex.strbuf.data();
+}
 
 int nexttoken(Assembler& a) {
   if (a.mac.argmode) return getarg(a);
@@ -250,7 +258,7 @@ int findname(Assembler& a, std::string_view name, int kind) {
   }
   a.lex.tokval.item = symbol;
   a.lex.tokval.num = item->value;
-  if (item->kind == EQUOP) a.stmt.fwdseen = false;
+  if (item->kind == EQUOP) forgetforward(a.stmt);
   return item->kind;
 }
 

@@ -47,6 +47,10 @@ CharClass charclass(int c);
 // True for the characters that may continue a number.
 bool numcont(int c);
 
+// A string token's text: copied to the string buffer (at most kStrMax
+// bytes, then the terminator), which tokval.str then names.
+void settext(LexState& lex, std::string_view text);
+
 // The next token; its value is left in a.lex.tokval.
 int nexttoken(Assembler& a);
 

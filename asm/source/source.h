@@ -67,6 +67,23 @@ inline void pushback(SourceState& src, int c) { src.backchar = c; }
 // The current line is done with: its text leaves the line buffer.
 inline void endline(SourceState& src) { src.linelen = 0; }
 
+// The next reads give text's characters (it must outlive them), then go on
+// where they were: an argument or invented name inserted in a macro body.
+inline void inserttext(SourceState& src, const char* text) { src.pendtext = text; }
+
+// Text being inserted is abandoned (its expansion has gone).
+inline void dropinsert(SourceState& src) { src.pendtext = nullptr; }
+
+// While a macro body is stored, its characters keep no line text.
+inline void startcapture(SourceState& src) { src.capturing = true; }
+inline void endcapture(SourceState& src) { src.capturing = false; }
+
+// The last character entered in the line buffer is no text (the 0 that
+// ended a macro body).
+inline void droplastchar(SourceState& src) {
+  if (src.linelen > 0) --src.linelen;
+}
+
 // Reads up to the end of the line (or input) from c on; returns newline.
 int skiprest(Assembler& a, int c);
 
