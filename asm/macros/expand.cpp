@@ -29,6 +29,17 @@ void storeseek(Assembler& a, long pos) {
   if (a.mac.store.mseek(pos, 0) < 0) baremsg(a, kMsgMioSeek);
 }
 
+bool storeappend(MacroState& m, const std::uint8_t* data, std::size_t n) {
+  std::uint16_t before = m.store.end();
+  long written = m.store.mblkwrite(data, 1, n);
+  m.macbytes = static_cast<std::int16_t>(m.macbytes + (m.store.end() - before));
+  return written >= 0;
+}
+
+std::size_t storeread(MacroState& m, std::uint8_t* dest, std::size_t n) {
+  return m.store.mblkread(dest, 1, n);
+}
+
 int macinput(Assembler& a) {
   int b = fetchbyte(a);
   if (b != kMarkParam && b != kMarkLocal) return b;

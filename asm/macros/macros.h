@@ -64,6 +64,14 @@ int macinput(Assembler& a);
 // Moves the store's single position to pos (origin 0), reporting a refusal.
 void storeseek(Assembler& a, long pos);
 
+// Appends n bytes of stored bodies (a symbol file's) after the bodies
+// already stored. False when the store is full: the bytes that fitted stay.
+bool storeappend(MacroState& m, const std::uint8_t* data, std::size_t n);
+
+// Copies up to n bytes of the store from its position on (0 once it ends);
+// returns how many.
+std::size_t storeread(MacroState& m, std::uint8_t* dest, std::size_t n);
+
 // Ends the innermost expansion.
 void macpop(Assembler& a);
 

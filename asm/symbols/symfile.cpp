@@ -100,16 +100,12 @@ void enterrecord(Assembler& a, const Record& r, std::vector<SymImport>& imported
 }
 
 void appendmacros(Assembler& a, std::FILE* f) {
-  MacroState& m = a.mac;
   // An expansion in progress reads on from where it stood, not from the
   // end of the appended data.
-  std::uint16_t readat = m.store.position();
+  std::uint16_t readat = a.mac.store.position();
   std::array<std::uint8_t, kSymBlock> block;
   for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) != 0;) {
-    std::uint16_t before = m.store.end();
-    long written = m.store.mblkwrite(block.data(), 1, n);
-    m.macbytes = static_cast<std::int16_t>(m.macbytes + (m.store.end() - before));
-    if (written < 0) {
+    if (!storeappend(a.mac, block.data(), n)) {
       // The store is full: the rest of the bodies is lost, so the run
       // must not end as a success, and one message is enough.
       plainmsg(a, kMsgMioMemory);
@@ -154,10 +150,9 @@ void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
     write(r.data(), r.size());
   }
 
-  Mio& store = a.mac.store;
   storeseek(a, 0);
   std::array<std::uint8_t, kSymBlock> block;
-  for (std::size_t n; (n = store.mblkread(block.data(), 1, block.size())) != 0;)
+  for (std::size_t n; (n = storeread(a.mac, block.data(), block.size())) != 0;)
     write(block.data(), n);
 
   // Closed here, so that a failing close is reported too.
