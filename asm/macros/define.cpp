@@ -10,10 +10,7 @@ namespace quarl {
 namespace {
 
 // The formal parameters of a definition go back to plain names.
-void forgetparams(Assembler& a) {
-  for (Item& slot : a.items.slots)
-    if (slot.kind == MACROPARM) slot.kind = UNDEFSYM;
-}
+void forgetparams(Assembler& a) { rekind(a.items, MACROPARM, UNDEFSYM); }
 
 // Bodies are written at the end of the stored data, whatever an expansion
 // in progress is reading (a definition inside a macro body). A body that
@@ -114,15 +111,14 @@ void defstart(Assembler& a) {
 }
 
 void parameter(Assembler& a, Item* name) {
-  name->kind = MACROPARM;
+  setkind(*name, MACROPARM);
   if (a.mac.argcount == kMacParams) fatal(a, kMsgTooManyParams);
-  name->value = a.mac.argcount++;
+  setitem(*name, MACROPARM, a.mac.argcount++);
 }
 
 void macdefine(Assembler& a, Item* name) {
   MacroState& m = a.mac;
-  name->kind = MACROSYM;
-  name->value = m.macbytes;
+  setitem(*name, MACROSYM, m.macbytes);
   storeseek(a, static_cast<std::uint16_t>(m.macbytes));
   listline(a);
   macbody(a);
@@ -130,7 +126,7 @@ void macdefine(Assembler& a, Item* name) {
 }
 
 int macstored(Assembler& a, Item* name) {
-  name->kind = MACROSYM;
+  setkind(*name, MACROSYM);
   // A NUL ends the input here as anywhere else: the line that holds it is
   // listed and nothing after it is read.
   bool nul = false;
@@ -185,7 +181,7 @@ void argument(Assembler& a, const char* text) {
 
 void maccall(Assembler& a, Item* name) {
   MacroState& m = a.mac;
-  if (name->refs != INT16_MAX) ++name->refs;
+  countref(*name);
   m.argmode = false;
   m.argcount = 0;
   listcode(a, a.stmt.loccnt);

@@ -53,6 +53,11 @@ Item* itemfind(Assembler& a, std::string_view name, int kind) {
   return &slot;
 }
 
+void rekind(ItemTable& t, int from, int to) {
+  for (Item& it : t.slots)
+    if (it.kind == from) it.kind = to;
+}
+
 void changepass(ItemTable& t) {
   for (Item& it : t.slots) {
     it.refs = 0;

@@ -55,6 +55,21 @@ int itemhash(std::string_view name);
 // overflow" at the 1981st name) or, with kind 0, returns null.
 Item* itemfind(Assembler& a, std::string_view name, int kind);
 
+// What a statement does to a name it was handed: define it (a kind and a
+// value), change its kind alone, or count one more reference (saturating).
+inline void setitem(Item& it, int kind, std::int16_t value) {
+  it.kind = kind;
+  it.value = value;
+}
+inline void setkind(Item& it, int kind) { it.kind = kind; }
+inline void countref(Item& it) {
+  if (it.refs != INT16_MAX) ++it.refs;
+}
+
+// Every name of kind from becomes of kind to (a definition's parameters
+// going back to plain names).
+void rekind(ItemTable& t, int from, int to);
+
 // Between the passes: refs to 0; EQUSYM, DEFLSYM and MACROSYM to their
 // previous-pass kinds.
 void changepass(ItemTable& t);
