@@ -3,89 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "driver/assembler.h"
-#include "platform/hostfile.h"
+#include "driver/run.h"
 #include "support.h"
 
 using quarl::Assembler;
 using quarl::FatalExit;
+using quarltest::Args;
 using quarltest::Capture;
 using quarltest::TempDir;
 
 namespace {
 
-enum class Form { binary, hex, amsdos };
-
-// Pass 2 of a run writing prog.bin in a temporary directory. The helpers
-// play the parts of listcode and of the org and defs actions.
-struct ObjFixture {
-  TempDir dir;
+// The emit buffer on its own: an assembler with standard error captured.
+struct EmitFixture {
   Capture out, err;
   Assembler a;
-  std::string path = dir.file("prog.bin");
-
-  explicit ObjFixture(Form form = Form::binary, bool objout = true) {
+  EmitFixture() {
     a.out = out.stream();
     a.errout = err.stream();
     a.list.stream = a.out;
-    a.pass2 = 1;
-    a.opt.objout = objout;
-    a.opt.hexout = form == Form::hex;
-    a.opt.amsdos = form == Form::amsdos;
-    a.opt.objname = "prog.bin";
-    if (objout) {
-      a.obj.stream = quarl::createfile(path);
-      quarl::objstart(a);
-    }
-  }
-
-  void code(const std::vector<int>& bytes) {
-    for (int b : bytes) {
-      quarl::putobj(a, static_cast<std::uint8_t>(b));
-      ++a.stmt.loccnt;
-      a.obj.begun = a.obj.begun || realaddr(a.stmt) != 0;
-    }
-  }
-  void org(std::uint16_t v) {
-    if (a.stmt.firstorg) a.stmt.loadaddr = v;
-    a.stmt.firstorg = false;
-    if (v != a.stmt.loccnt) quarl::objorg(a, v);
-    a.stmt.loccnt = v;
-    a.obj.begun = a.obj.begun || v != 0;
-  }
-  void phase(std::uint16_t v) {
-    a.stmt.phaseon = true;
-    a.stmt.phasesave = a.stmt.loccnt;
-    a.stmt.phasebase = a.stmt.loccnt = v;
-  }
-  void defs(std::int16_t n) {
-    quarl::objdefs(a, n);
-    a.stmt.loccnt = static_cast<std::uint16_t>(a.stmt.loccnt + n);
-  }
-  bool gflag() const { return a.err.errflags[quarl::ErrG] != 0; }
-
-  std::string finish() {
-    quarl::objfinish(a);
-    return contents();
-  }
-  std::string contents() const {
-    std::string s;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-      std::fclose(f);
-    }
-    return s;
   }
 };
 
-std::string bytes(const std::vector<int>& v) { return std::string(v.begin(), v.end()); }
-
 TEST(ObjectEmit, BufferHoldsTwoHundredBytesAndTheNextIsFatal) {
-  ObjFixture f;
+  EmitFixture f;
   for (int i = 0; i < 50; ++i)
     quarl::emitdata(f.a, {4 * i, 4 * i + 1, 4 * i + 2, 0x100 + 4 * i + 3});
   ASSERT_EQ(f.a.obj.emitlen, 200u);
@@ -97,7 +44,7 @@ TEST(ObjectEmit, BufferHoldsTwoHundredBytesAndTheNextIsFatal) {
 }
 
 TEST(ObjectEmit, OverflowIsCheckedPerByteNotPerCall) {
-  ObjFixture f;
+  EmitFixture f;
   for (int i = 0; i < 198; ++i) quarl::emitdata(f.a, {i});
   EXPECT_THROW(quarl::emit(f.a, {0xDD, 0x77, 0x05}), FatalExit);
   EXPECT_EQ(f.a.obj.emitlen, 200u);
@@ -138,144 +85,228 @@ TEST(ObjectEmit, EightyEightyCheckLooksAtTheFirstByteOfAnInstructionOnly) {
   }
 }
 
+// The object writers below are fed by whole runs: the org, phase, defs,
+// defb and end statements of a small source decide what reaches the file.
+
+enum class Form { binary, hex, amsdos };
+
+const char* formname(Form f) {
+  switch (f) {
+    case Form::hex: return "hex";
+    case Form::amsdos: return "amsdos";
+    default: return "binary";
+  }
+}
+
+struct Outcome {
+  int status = 0;
+  std::string out, err;
+  bool exists = false;  // the object file was created
+  std::string object;
+  std::string src;  // the source's name as the messages show it
+};
+
+// quarl -l [-h|-A] [-b] -o OBJ t.z: no listing, so standard output holds
+// only the error report or the statistics. objname replaces OBJ when given.
+Outcome assemble(const std::string& source, Form form, bool objout = true,
+                 const std::string& objname = "") {
+  TempDir dir;
+  Outcome r;
+  r.src = dir.write("t.z", source);
+  std::string obj = objname.empty() ? dir.file("t.obj") : objname;
+  std::vector<std::string> words = {"quarl", "-l"};
+  if (form == Form::hex) words.push_back("-h");
+  if (form == Form::amsdos) words.push_back("-A");
+  if (!objout) words.push_back("-b");
+  words.insert(words.end(), {"-o", obj, r.src});
+  Capture out, err;
+  {
+    // Gone before the file is read: a run that ended early leaves the
+    // object file to be closed with the assembler.
+    Assembler a;
+    a.out = out.stream();
+    a.errout = err.stream();
+    a.list.stream = a.out;
+    Args args(words);
+    r.status = quarl::quarlmain(a, args.argc(), args.argv());
+  }
+  r.out = out.text();
+  r.err = err.text();
+  if (objname.empty()) {
+    r.exists = std::filesystem::exists(obj);
+    r.object = quarltest::readfile(obj);
+  }
+  return r;
+}
+
+std::string bytes(const std::vector<int>& v) { return std::string(v.begin(), v.end()); }
+
+// defb lines of at most 16 items, each in decimal.
+std::string defb(const std::vector<int>& v) {
+  std::string s;
+  for (std::size_t i = 0; i < v.size(); i += 16) {
+    s += "\tdefb\t";
+    for (std::size_t j = i; j < v.size() && j < i + 16; ++j)
+      s += (j == i ? "" : ",") + std::to_string(v[j]);
+    s += "\n";
+  }
+  return s;
+}
+
+// The last line of the statistics: the bytes written through the object
+// buffer.
+std::string bytesline(unsigned n) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%6u\tbyte%s\n", n, n == 1 ? "" : "s");
+  return line;
+}
+
+bool endswith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 TEST(ObjectHex, RecordsOfSixteenThenTheRestSixteenHigher) {
-  ObjFixture f(Form::hex);
-  f.org(0x100);
-  f.code({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+  Outcome r =
+      assemble("\torg\t100h\n" + defb({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) +
+                   "\tend\n",
+               Form::hex);
   // 10+01+00+00+(0+..+15 = 78) = 89 -> 77; 01+01+10+00+10 = 22 -> DE.
-  EXPECT_EQ(f.finish(),
+  EXPECT_EQ(r.object,
             ":10010000000102030405060708090A0B0C0D0E0F77\n"
             ":0101100010DE\n"
             ":0000000000\n");
-  EXPECT_EQ(f.a.obj.bytecount, 17u);
-  EXPECT_EQ(f.err.text(), "");
-  EXPECT_EQ(f.a.err.exitstatus, 0);
+  EXPECT_EQ(r.out, "\n\n\nStatistics:\n\n     0\tsymbols\n" + bytesline(17));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(ObjectHex, RecordEndsAtFFFFAndTheNextStartsAtZero) {
-  ObjFixture f(Form::hex);
-  f.org(0xFFFE);
-  f.code({0xAA, 0xBB, 0xCC, 0xDD});
+  Outcome r = assemble("\torg\t0FFFEh\n\tdefb\t0AAh,0BBh,0CCh,0DDh\n\tend\n", Form::hex);
   // 02+FF+FE+00+AA+BB = 364 -> 9C; 02+00+00+00+CC+DD = 1AB -> 55.
-  EXPECT_EQ(f.finish(),
+  EXPECT_EQ(r.object,
             ":02FFFE00AABB9C\n"
             ":02000000CCDD55\n"
             ":0000000000\n");
+  // The bytes past FFFFh are written, but the line has run out of room.
+  EXPECT_EQ(r.err, r.src + ":2: Value error\n");
 }
 
 TEST(ObjectHex, EndRecordCarriesTheStartAddress) {
-  struct Case {
-    bool startset;
-    std::uint16_t start;
-    const char* record;
+  const struct {
+    const char* last;  // the source's last line, after org 100h
+    const char* records;
+  } cases[] = {
+      {"\tend\t1234h\n", ":00123401B9\n"},
+      {"\tend\t0FFFFh\n", ":00FFFF0101\n"},  // FF-FF-FF wraps to 01
+      {"\tend\t0\n", ":00000001FF\n"},
+      {"\tend\n", ":0000000000\n"},
+      // No end statement at all; 01+01+00+00+00 = 02 -> FE.
+      {"\tnop\n", ":0101000000FE\n:0000000000\n"},
   };
-  const Case cases[] = {
-      {true, 0x1234, ":00123401B9\n"},
-      {true, 0xFFFF, ":00FFFF0101\n"},  // FF-FF-FF wraps to 01
-      {true, 0x0000, ":00000001FF\n"},
-      {false, 0x1234, ":0000000000\n"},
-  };
-  for (const Case& c : cases) {
-    ObjFixture f(Form::hex);
-    f.a.stmt.startset = c.startset;
-    f.a.stmt.startaddr = c.start;
-    EXPECT_EQ(f.finish(), c.record);
+  for (const auto& c : cases) {
+    Outcome r = assemble(std::string("\torg\t100h\n") + c.last, Form::hex);
+    EXPECT_EQ(r.object, c.records) << c.last;
+    EXPECT_EQ(r.status, 0) << c.last;
   }
 }
 
 TEST(ObjectHex, DefsInsidePhaseKeepsTheRealAddress) {
-  ObjFixture f(Form::hex);
-  f.org(0x100);
-  f.phase(0x8000);
-  f.code({1, 2});
-  f.defs(2);
-  f.code({3});
+  Outcome r = assemble("\torg\t100h\n\tphase\t8000h\n\tdefb\t1,2\n\tdefs\t2\n\tdefb\t3\n\tend\n",
+                       Form::hex);
   // 02+01+00+00+01+02 = 06 -> FA; 01+01+04+00+03 = 09 -> F7.
-  EXPECT_EQ(f.finish(),
+  EXPECT_EQ(r.object,
             ":020100000102FA\n"
             ":0101040003F7\n"
             ":0000000000\n");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(ObjectBinary, ImageStartsAtTheFirstOrgAndForwardGapsAreZeroFilled) {
-  ObjFixture f;
-  f.org(0x100);  // nothing assembled yet: no fill
-  f.code({1, 2, 3});
-  f.org(0x110);
-  f.code({4});
-  EXPECT_EQ(f.finish(), bytes({1, 2, 3}) + std::string(13, '\0') + bytes({4}));
-  EXPECT_EQ(f.a.obj.bytecount, 4u);  // fill is not counted
-  EXPECT_FALSE(f.gflag());
+  // org 100h before any code: no fill; org 110h after 103h: 13 zeros.
+  Outcome r = assemble("\torg\t100h\n\tdefb\t1,2,3\n\torg\t110h\n\tdefb\t4\n\tend\n", Form::binary);
+  EXPECT_EQ(r.object, bytes({1, 2, 3}) + std::string(13, '\0') + bytes({4}));
+  EXPECT_TRUE(endswith(r.out, bytesline(4)));  // fill is not counted
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
 }
 
 TEST(ObjectBinary, DefsFillsPositiveSizesOnly) {
-  ObjFixture f;
-  f.code({1});
-  f.defs(3);
-  f.code({2});
-  f.defs(-2);  // back over the 0 bytes: nothing written
-  f.defs(0);
-  f.code({5});
-  EXPECT_EQ(f.finish(), bytes({1, 0, 0, 0, 2, 5}));
-  EXPECT_EQ(f.a.obj.bytecount, 3u);
+  // defs -2 goes back over two of the three zeros (V) and writes nothing,
+  // so 5 follows 2 in the file; defs 0 does nothing.
+  Outcome r = assemble("\tdefb\t1\n\tdefs\t3\n\tdefb\t2\n\tdefs\t-2\n\tdefs\t0\n\tdefb\t5\n\tend\n",
+                       Form::binary);
+  EXPECT_EQ(r.object, bytes({1, 0, 0, 0, 2, 5}));
+  EXPECT_TRUE(endswith(r.out, bytesline(3)));
+  EXPECT_EQ(r.err, r.src + ":4: Value error\n");
 }
 
 TEST(ObjectBinary, RetrogradeOrgIsGInTheImageFormsOnly) {
+  // 1,2 at 100h, then org 80h. AMSDOS: length (81h - 100h) mod 10000h =
+  // FF81h is no multiple of 128, so 1A follows the data.
   struct Case {
     Form form;
     bool objout;
     bool g;
+    const char* file;  // after the AMSDOS header; null: no file
   };
   const Case cases[] = {
-      {Form::binary, true, true}, {Form::amsdos, true, true},
-      {Form::hex, true, false},   {Form::binary, false, true},  // -b: the form still decides
-      {Form::hex, false, false},
+      {Form::binary, true, true, "\x01\x02\x03"},  // appended, no fill
+      {Form::amsdos, true, true, "\x01\x02\x03\x1A"},
+      {Form::hex, true, false, ":020100000102FA\n:01008000037C\n:0000000000\n"},
+      {Form::binary, false, true, nullptr},  // -b: the form still decides
+      {Form::hex, false, false, nullptr},
   };
   for (const Case& c : cases) {
-    ObjFixture f(c.form, c.objout);
-    f.org(0x100);
-    f.code({1, 2});
-    f.org(0x80);
-    f.code({3});
-    EXPECT_EQ(f.gflag(), c.g) << static_cast<int>(c.form) << c.objout;
-    std::string file = f.finish();
+    Outcome r =
+        assemble("\torg\t100h\n\tdefb\t1,2\n\torg\t80h\n\tdefb\t3\n\tend\n", c.form, c.objout);
+    const std::string what = std::string(formname(c.form)) + (c.objout ? "" : " -b");
+    EXPECT_EQ(r.err, c.g ? r.src + ":3: Retrograde ORG error\n" : "") << what;
+    EXPECT_EQ(r.status, c.g ? 1 : 0) << what;
+    EXPECT_EQ(r.exists, c.file != nullptr) << what;
+    if (c.file) {
+      EXPECT_EQ(r.object.substr(c.form == Form::amsdos ? 128 : 0), c.file) << what;
+    }
     if (!c.objout) {
-      EXPECT_EQ(file, "");
-    } else if (c.form == Form::binary) {
-      EXPECT_EQ(file, bytes({1, 2, 3}));  // appended, no fill
-    } else if (c.form == Form::hex) {
-      EXPECT_EQ(file, ":020100000102FA\n:01008000037C\n:0000000000\n");
+      EXPECT_TRUE(endswith(r.out, bytesline(0))) << what;
     }
   }
 }
 
 TEST(ObjectBinary, OrgAfterTheCounterWrappedToZeroIsRetrograde) {
-  ObjFixture f;
-  f.org(0xFFF0);
-  f.code(std::vector<int>(16, 0x55));
-  ASSERT_EQ(f.a.stmt.loccnt, 0);
-  f.org(0x100);
-  EXPECT_TRUE(f.gflag());
-  EXPECT_EQ(f.finish(), std::string(16, '\x55'));
+  Outcome r = assemble(
+      "\torg\t0FFF0h\n" + defb(std::vector<int>(16, 0x55)) + "\torg\t100h\n\tdefb\t3\n\tend\n",
+      Form::binary);
+  EXPECT_EQ(r.err, r.src + ":3: Retrograde ORG error\n");
+  EXPECT_EQ(r.object, std::string(16, '\x55') + "\x03");
 }
 
 TEST(ObjectBinary, NothingReachesTheFileInPassOne) {
-  ObjFixture f;
-  f.a.pass2 = 0;
-  f.code({1, 2, 3});
-  f.org(0x10);
-  f.defs(4);
-  quarl::flushobj(f.a);
-  EXPECT_FALSE(f.gflag());
-  EXPECT_EQ(f.contents(), "");
-  EXPECT_EQ(f.a.obj.bytecount, 0u);
+  // Code, an org gap and a defs gap, then a line longer than the line
+  // buffer: the run ends in pass 1 and the file keeps only what the object
+  // start wrote.
+  const std::string source =
+      "\tdefb\t1,2,3\n\torg\t10h\n\tdefs\t4\n;" + std::string(250, 'x') + "\n\tend\n";
+  const struct {
+    Form form;
+    std::string file;
+  } cases[] = {{Form::binary, ""}, {Form::hex, ""}, {Form::amsdos, std::string(128, '\0')}};
+  for (const auto& c : cases) {
+    Outcome r = assemble(source, c.form);
+    EXPECT_EQ(r.status, 1) << formname(c.form);
+    EXPECT_EQ(r.err, "line buffer overflow\n") << formname(c.form);
+    EXPECT_TRUE(r.exists) << formname(c.form);
+    EXPECT_EQ(r.object, c.file) << formname(c.form);
+  }
 }
 
 TEST(ObjectBinary, ByteCountGoesPastSixtyFourK) {
-  ObjFixture f(Form::hex);
-  f.code(std::vector<int>(70000, 0xE5));
-  quarl::objfinish(f.a);
-  EXPECT_EQ(f.a.obj.bytecount, 70000u);
+  // 35000 bytes, back to 0 (no G in the hex form), 35000 more.
+  const std::string line = "\tdefb\t'" + std::string(100, 'e') + "'\n";
+  std::string block;
+  for (int i = 0; i < 350; ++i) block += line;
+  Outcome r = assemble(block + "\torg\t0\n" + block + "\tend\n", Form::hex);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "\n\n\nStatistics:\n\n     0\tsymbols\n" + bytesline(70000));
 }
 
 // The header bytes that are not 0, by offset.
@@ -286,41 +317,42 @@ TEST(ObjectAmsdos, HeaderFieldsAndEndMarker) {
   const HeaderBytes name = {{1, 'F'}, {2, 'I'}, {3, 'L'}, {4, 'E'},  {5, 'N'},  {6, 'A'},
                             {7, 'M'}, {8, 'E'}, {9, 'B'}, {10, 'I'}, {11, 'N'}, {18, 2}};
   struct Case {
-    std::uint16_t org;
+    const char* org;
     int size;
-    std::uint16_t phaseat;  // phase opened after the first 3 bytes; 0: none
-    HeaderBytes fields;     // beside the name and type
+    const char* phaseat;  // phase opened after the first 3 bytes; null: none
+    HeaderBytes fields;   // beside the name and type
     bool ctrlz;
   };
   const Case cases[] = {
       // 796 + 2*(34+12) + 2*64 = 1136 = 470h
-      {0x1234,
+      {"1234h",
        100,
-       0,
+       nullptr,
        {{21, 0x34}, {22, 0x12}, {24, 100}, {26, 0x34}, {27, 0x12}, {64, 100}, {67, 0x70}, {68, 4}},
        true},
       // 796 + 140 + 2*1 = 938 = 3AAh
-      {0x1234,
+      {"1234h",
        256,
-       0,
+       nullptr,
        {{21, 0x34}, {22, 0x12}, {25, 1}, {26, 0x34}, {27, 0x12}, {65, 1}, {67, 0xAA}, {68, 3}},
        false},
-      // 3 bytes, phase C000h, nop: length 4; 796 + 2*40 + 2*4 = 932 = 3A4h
-      {0x4000, 4, 0xC000, {{22, 0x40}, {24, 4}, {27, 0x40}, {64, 4}, {67, 0xA4}, {68, 3}}, true},
+      // 3 bytes, phase C000h, 1 byte: length 4; 796 + 2*40 + 2*4 = 932 = 3A4h
+      {"4000h", 4, "0C000h", {{22, 0x40}, {24, 4}, {27, 0x40}, {64, 4}, {67, 0xA4}, {68, 3}}, true},
   };
   for (const Case& c : cases) {
-    ObjFixture f(Form::amsdos);
-    f.org(c.org);
     std::vector<int> data;
     for (int i = 0; i < c.size; ++i) data.push_back(i & 0xFF);
+    std::string source = std::string("\torg\t") + c.org + "\n";
     if (c.phaseat) {
-      f.code({data.begin(), data.begin() + 3});
-      f.phase(c.phaseat);
-      f.code({data.begin() + 3, data.end()});
+      source += defb({data.begin(), data.begin() + 3});
+      source += std::string("\tphase\t") + c.phaseat + "\n";
+      source += defb({data.begin() + 3, data.end()});
     } else {
-      f.code(data);
+      source += defb(data);
     }
-    std::string file = f.finish();
+    Outcome r = assemble(source + "\tend\n", Form::amsdos);
+    EXPECT_EQ(r.status, 0) << c.size;
+    const std::string& file = r.object;
     ASSERT_EQ(file.size(), 128u + c.size + (c.ctrlz ? 1 : 0)) << c.size;
     HeaderBytes want = name;
     want.insert(c.fields.begin(), c.fields.end());
@@ -337,19 +369,12 @@ TEST(ObjectAmsdos, HeaderFieldsAndEndMarker) {
 }
 
 TEST(ObjectFinish, WriteFailureIsReportedOnceWithStatusOne) {
+  const std::string source =
+      "\torg\t100h\n" + defb(std::vector<int>(40, 0x11)) + "\torg\t200h\n\tdefs\t8\n\tend\n";
   for (Form form : {Form::binary, Form::hex, Form::amsdos}) {
-    ObjFixture f(form);
-    f.a.obj.stream.reset(std::fopen("/dev/full", "wb"));
-    ASSERT_TRUE(f.a.obj.stream);
-    quarl::objstart(f.a);
-    f.org(0x100);
-    f.code(std::vector<int>(40, 0x11));
-    f.org(0x200);
-    f.defs(8);
-    quarl::objfinish(f.a);
-    EXPECT_EQ(f.err.text(), "Cannot write binary file `prog.bin'\n") << static_cast<int>(form);
-    EXPECT_EQ(f.a.err.exitstatus, 1);
-    EXPECT_FALSE(f.a.obj.stream);
+    Outcome r = assemble(source, form, true, "/dev/full");
+    EXPECT_EQ(r.err, "Cannot write binary file `/dev/full'\n") << formname(form);
+    EXPECT_EQ(r.status, 1) << formname(form);
   }
 }
 
