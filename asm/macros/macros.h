@@ -79,6 +79,9 @@ void macpop(Assembler& a);
 // counted from 0, the argument reader as at the start of the run.
 void macpassreset(Assembler& a);
 
+// In argument mode the lexer reads a call's arguments (getarg).
+inline void setargmode(MacroState& m, bool on) { m.argmode = on; }
+
 // The invented name for parameter index of call seq: "?" letter number.
 const char* inventname(Assembler& a, int index, unsigned long seq);
 

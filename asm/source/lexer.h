@@ -51,6 +51,10 @@ bool numcont(int c);
 // bytes, then the terminator), which tokval.str then names.
 void settext(LexState& lex, std::string_view text);
 
+// In quote mode a single quote is a token of its own (the operand af'),
+// not the start of a string.
+inline void setquotemode(LexState& lex, bool on) { lex.quotemode = on; }
+
 // The next token; its value is left in a.lex.tokval.
 int nexttoken(Assembler& a);
 

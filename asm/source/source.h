@@ -84,6 +84,10 @@ inline void droplastchar(SourceState& src) {
   if (src.linelen > 0) --src.linelen;
 }
 
+// The list statement's switch: off keeps lines out of the listing until it
+// is switched on again (an include's end restores it as it was).
+inline void setlistoff(SourceState& src, bool off) { src.listoff = off; }
+
 // Reads up to the end of the line (or input) from c on; returns newline.
 int skiprest(Assembler& a, int c);
 
