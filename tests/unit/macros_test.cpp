@@ -341,6 +341,36 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
   }
 }
 
+// An argument fills the string buffer up to 198 characters, quoted or not;
+// the 199th ends the run, each kind with its own message.
+TEST(GetArg, ArgumentsHoldAtMost198Characters) {
+  struct Case {
+    std::string arg;      // as written on the call line
+    std::string text;     // the argument read, when it fits
+    std::string message;  // the fatal message, when it does not
+  };
+  const std::string x198(198, 'x');
+  const Case cases[] = {
+      {"'" + x198 + "'", x198, ""},
+      {"'" + x198 + "x'", "", "Symbol too long\n"},
+      {x198, x198, ""},
+      {x198 + "x", "", std::string(quarl::kMsgArgRunaway) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SourceFixture f(c.arg + "\n");
+    quarl::startcapture(f.a.src);  // such a line is longer than the line buffer
+    f.a.mac.argmode = true;
+    if (c.message.empty()) {
+      ASSERT_EQ(quarl::nexttoken(f.a), quarl::MACROARG) << c.arg;
+      EXPECT_EQ(std::string(f.a.lex.tokval.str), c.text) << c.arg;
+      EXPECT_EQ(quarl::nexttoken(f.a), '\n') << c.arg;
+    } else {
+      EXPECT_THROW(quarl::nexttoken(f.a), quarl::FatalExit) << c.arg;
+    }
+    EXPECT_EQ(f.err.text(), c.message) << c.arg;
+  }
+}
+
 // The item of a name, inserted when new.
 quarl::Item* item(SourceFixture& f, const std::string& name) {
   quarl::findname(f.a, name, quarl::UNDEFSYM);
