@@ -276,11 +276,11 @@ memexpr
 /* Reduced right after the second af, before the next token is read, so
  * that the quote of af' comes as a character token, not as a string. */
 quoteon
-  : %empty                                  { a.lex.quotemode = true; }
+  : %empty                                  { setquotemode(a.lex, true); }
   ;
 
 quoteoff
-  : %empty                                  { a.lex.quotemode = false; }
+  : %empty                                  { setquotemode(a.lex, false); }
   ;
 
 bytelist
@@ -315,12 +315,12 @@ defsym
 /* Reduced right after the keyword, before the argument is read: the
  * argument comes from the argument reader. */
 argstart
-  : %empty                                  { a.mac.argmode = true; }
+  : %empty                                  { setargmode(a.mac, true); }
   ;
 
 /* Reduced right after the argument, before the next token is read. */
 argend
-  : %empty                                  { a.mac.argmode = false; }
+  : %empty                                  { setargmode(a.mac, false); }
   ;
 
 expr

@@ -26,7 +26,7 @@ bool definable(int kind, int allowed) { return kind == UNDEFSYM || kind == allow
 // A symbol that may not take this definition becomes MULTISYM, with M.
 void multiple(Assembler& a, Item* s) {
   errflag(a, ErrM);
-  s->kind = MULTISYM;
+  setkind(*s, MULTISYM);
 }
 
 // if and else lines are listed even when they open a skipped section.
@@ -54,8 +54,7 @@ void deflabel(Assembler& a, Item* s) {
       if (a.pass2) {
         errflag(a, ErrP);
       } else {
-        s->kind = LABELSYM;
-        s->value = s16(a.stmt.loccnt);
+        setitem(*s, LABELSYM, s16(a.stmt.loccnt));
       }
       break;
     case LABELSYM:
@@ -76,11 +75,10 @@ void labelonly(Assembler& a, const Item* label) {
 }
 
 void defequ(Assembler& a, Item* s, Val v) {
-  if (!a.pass2) s->fwdref = a.stmt.fwdseen;
+  if (!a.pass2) setfwdref(*s, a.stmt.fwdseen);
   a.stmt.fwdseen = false;
   if (s->kind == UNDEFSYM || s->kind == OLDEQUSYM) {
-    s->kind = EQUSYM;
-    s->value = v.num;
+    setitem(*s, EQUSYM, v.num);
   } else {
     multiple(a, s);
   }
@@ -89,8 +87,7 @@ void defequ(Assembler& a, Item* s, Val v) {
 
 void defdefl(Assembler& a, Item* s, Val v) {
   if (definable(s->kind, DEFLSYM)) {
-    s->kind = DEFLSYM;
-    s->value = v.num;
+    setitem(*s, DEFLSYM, v.num);
   } else {
     multiple(a, s);
   }
@@ -99,8 +96,7 @@ void defdefl(Assembler& a, Item* s, Val v) {
 
 void defminmax(Assembler& a, Item* s, int which, Val x, Val y) {
   if (definable(s->kind, DEFLSYM)) {
-    s->kind = DEFLSYM;
-    s->value = which ? std::max(x.num, y.num) : std::min(x.num, y.num);
+    setitem(*s, DEFLSYM, which ? std::max(x.num, y.num) : std::min(x.num, y.num));
   } else {
     multiple(a, s);
   }
@@ -247,7 +243,7 @@ void listctl(Assembler& a, int op, Val v) {
   };
   switch (op) {
     case ListList:
-      if (n != 0) a.src.listoff = n < 0;
+      if (n != 0) setlistoff(a.src, n < 0);
       break;
     // An eject or space on a line that is not listed leaves the page as
     // it is: a break in its count would put the next header mid-sheet.
@@ -306,8 +302,8 @@ void endifstmt(Assembler& a) {
 
 void stmterror(Assembler& a, int lookahead, int empty) {
   refusal(a, kMsgStatementError);
-  a.lex.quotemode = false;
-  a.mac.argmode = false;
+  setquotemode(a.lex, false);
+  setargmode(a.mac, false);
   int t = lookahead == empty ? nexttoken(a) : lookahead;
   while (t != '\n' && t != 0) t = nexttoken(a);
   macroactions::droppending(a);
@@ -317,9 +313,7 @@ void stmterror(Assembler& a, int lookahead, int empty) {
 Val exprnum(std::int16_t n) { return Val{n, false, nullptr, nullptr}; }
 
 Val exprsym(Assembler& a, int kind, Item* s) {
-  auto use = [](Item* i) {
-    if (i->refs != INT16_MAX) ++i->refs;
-  };
+  auto use = [](Item* i) { countref(*i); };
   switch (kind) {
     case UNDEFSYM:
       errflag(a, ErrU);

@@ -62,6 +62,8 @@ inline void setitem(Item& it, int kind, std::int16_t value) {
   it.value = value;
 }
 inline void setkind(Item& it, int kind) { it.kind = kind; }
+// An equ records whether its expression used a name not yet defined.
+inline void setfwdref(Item& it, bool fwd) { it.fwdref = fwd; }
 inline void countref(Item& it) {
   if (it.refs != INT16_MAX) ++it.refs;
 }
