@@ -212,7 +212,7 @@ int assemble(Assembler& a) {
     if (listfile) openlisting(a, out);
     if (!a.mac.store.mcreate()) fatalname(a, kMsgNoTemp, o.tmpname);
     settimestamp(a);
-    a.list.pagetitle = o.filearg;
+    settitle(a.list, o.filearg);
 
     passreset(a);
     parsepass(a);

@@ -32,6 +32,9 @@ struct ListingState {
 // first NUL, never past linelen.
 std::string_view linetext(const SourceState& src);
 
+// The title that page headers carry from the next header on.
+inline void settitle(ListingState& l, std::string_view title) { l.pagetitle = title; }
+
 // True when the current line goes to the listing.
 bool islisted(Assembler& a);
 

@@ -18,19 +18,6 @@ constexpr int kHeadingLines = 4;
 constexpr char kHeading[] = "\n\n\nSymbol Table:\n\n";
 constexpr char kFmtEntry[] = "%-15s%c%4x%c    ";
 
-// sortitems scans up to the slot after its range without a bound, so that
-// slot must sort after every name. "{" does so only for names the lexer
-// reads; one entered by rsym may hold any byte, so the sentinel is made of
-// the highest byte and is longer than any name.
-constexpr std::size_t kSentinelLen = 64;
-struct Sentinel {
-  char text[kSentinelLen + 1];
-  constexpr Sentinel() : text{} {
-    for (std::size_t i = 0; i < kSentinelLen; ++i) text[i] = '\xff';
-  }
-};
-constexpr Sentinel kSentinel;
-
 void entry(std::FILE* f, const Item& it) {
   const bool equate = it.kind == EQUSYM || it.kind == DEFLSYM;
   std::fprintf(f, kFmtEntry, it.name, equate ? '=' : ' ',
@@ -44,19 +31,7 @@ void symlist(Assembler& a) {
   ItemTable& t = a.items;
   if (t.itemcount == 0) return;
 
-  // Pack the defined names to the front, in slot order.
-  int count = 0;
-  for (Item& it : t.slots) {
-    if (it.kind == 0) continue;
-    if (it.kind == UNDEFSYM) {
-      --t.itemcount;
-      continue;
-    }
-    t.slots[count++] = it;
-  }
-  t.slots[count] = Item{};
-  t.slots[count].name = kSentinel.text;
-  sortitems(t, 0, count - 1);
+  const int count = packitems(t);
 
   ListingState& l = a.list;
   l.pagetitle = kSymbolTableTitle;

@@ -203,7 +203,7 @@ void argpseudo(Assembler& a, int op, const char* text) {
   switch (op) {
     case 0: {  // title
       std::size_t n = std::min(std::strlen(text), kTitleLen);
-      a.list.pagetitle.assign(text, n);
+      settitle(a.list, std::string_view(text, n));
       break;
     }
     case 1:  // rsym

@@ -71,6 +71,40 @@ void changepass(ItemTable& t) {
   }
 }
 
+namespace {
+
+// sortitems scans up to the slot after its range without a bound, so that
+// slot must sort after every name. "{" does so only for names the lexer
+// reads; one entered by rsym may hold any byte, so the sentinel is made of
+// the highest byte and is longer than any name.
+constexpr std::size_t kSentinelLen = 64;
+struct Sentinel {
+  char text[kSentinelLen + 1];
+  constexpr Sentinel() : text{} {
+    for (std::size_t i = 0; i < kSentinelLen; ++i) text[i] = '\xff';
+  }
+};
+constexpr Sentinel kSentinel;
+
+}  // namespace
+
+int packitems(ItemTable& t) {
+  // The defined names to the front, in slot order.
+  int count = 0;
+  for (Item& it : t.slots) {
+    if (it.kind == 0) continue;
+    if (it.kind == UNDEFSYM) {
+      --t.itemcount;
+      continue;
+    }
+    t.slots[count++] = it;
+  }
+  t.slots[count] = Item{};
+  t.slots[count].name = kSentinel.text;
+  sortitems(t, 0, count - 1);
+  return count;
+}
+
 void sortitems(ItemTable& t, int low, int high) {
   if (low >= high) return;
   auto& s = t.slots;

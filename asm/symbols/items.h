@@ -80,4 +80,10 @@ void changepass(ItemTable& t);
 // sorts after every symbol (the listing puts "{" there).
 void sortitems(ItemTable& t, int low, int high);
 
+// For the symbol table listing, the table's last use: drops the undefined
+// names (lowering itemcount), packs the rest to the front in slot order,
+// puts a sentinel after them and sorts them by name. Returns their number;
+// the table cannot be searched afterwards.
+int packitems(ItemTable& t);
+
 }  // namespace quarl
