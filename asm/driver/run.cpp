@@ -165,6 +165,12 @@ void closelisting(Assembler& a) {
   if (failed) writefailed(a, kMsgListingWrite, a.opt.listname);
 }
 
+// End of a pass: the flags the input ended with, then an if still open.
+void passend(Assembler& a) {
+  passflags(a);
+  condend(a);
+}
+
 void settimestamp(Assembler& a) {
   std::tm when{};
   switch (readclock(std::getenv("SOURCE_DATE_EPOCH"), when)) {
@@ -216,7 +222,7 @@ int assemble(Assembler& a) {
 
     passreset(a);
     parsepass(a);
-    passflags(a);
+    passend(a);
     settleoutputs(a, out);
   } catch (const FatalExit&) {
     settleonfatal(a, out);
@@ -228,7 +234,7 @@ int assemble(Assembler& a) {
   rewindsource(a.src);
   passreset(a);
   parsepass(a);
-  passflags(a);
+  passend(a);
 
   // Taken while the object file is still open: the symbol file may be
   // none of the files the run read or wrote.

@@ -81,12 +81,9 @@ void macbody(Assembler& a) {
     }
   }
   while (c != '\n' && c != 0) c = srcgetc(a);  // the rest of the endm line
-  if (c == 0) {
-    if (expanding(a))
-      macpop(a);  // as in the body: that 0 ended an enclosing expansion
-    else if (!a.src.ateof)
-      pushback(a.src, 0);  // a NUL ends the input here as anywhere else
-  }
+  // As in the body: that 0 ended an enclosing expansion. A NUL from a file
+  // needs nothing: the reader gives 0 from then on.
+  if (c == 0 && expanding(a)) macpop(a);
   storebyte(a, '\n');
   storebyte(a, '\n');
   storebyte(a, 0);
@@ -132,7 +129,7 @@ int macstored(Assembler& a, Item* name) {
   bool nul = false;
   auto next = [&] {
     int t = nexttoken(a);
-    if (t == 0 && !a.src.ateof) nul = true;
+    if (t == 0 && a.src.atnul) nul = true;
     return t;
   };
   // Reads a line's tokens from t on, lists the line and says whether endm

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "driver/assembler.h"
-#include "parser/cond.h"
 
 namespace quarl {
 
@@ -127,10 +126,9 @@ void passflags(Assembler& a) {
     listerrs(a, islisted(a));
   else
     reporterrs(a);
-  condend(a);
 }
 
-void errpassstart(ErrorState& e) { e.errflags.fill(0); }
+void errpassstart(ErrorState& e) { dropflags(e); }
 
 void fatal(Assembler& a, std::string_view msg) {
   writeline(a);

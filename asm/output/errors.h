@@ -108,8 +108,7 @@ void listerrs(Assembler& a, bool listed);
 // message for P to G. No source line follows the message under -S.
 void errorat(Assembler& a, ErrKind k, std::string_view file, long line);
 // End of a pass: flags still raised (the input ended inside a statement)
-// are processed as that pass processes a line's flags; then an if still
-// open is reported (condend).
+// are processed as that pass processes a line's flags.
 void passflags(Assembler& a);
 // Start of every pass: no flag raised. Pass 1 keeps the flags it does not
 // report (P to G); they must not fall on pass 2's first line. The counts

@@ -90,7 +90,6 @@ int srcgetc(Assembler& a) {
         if (c == -1 && expanding(a)) continue;
       }
     }
-    src.ateof = c == -1;
     if (c == 0) src.atnul = true;
 
     if (c == '\n') {
@@ -151,7 +150,6 @@ void rewindsource(SourceState& src) {
   }
   src.srcstack[0].file.rewind();
   src.srcstack[0].atlinestart = true;
-  src.ateof = false;
   src.atnul = false;
 }
 

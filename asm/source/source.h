@@ -44,11 +44,10 @@ struct SourceState {
   bool capturing = false;  // a macro body is being stored: keep no line text
   // Every file opened as source, so that no output is allowed to overwrite one.
   std::vector<FileId> inputs;
-  // The last 0 taken from the files was the end of the main file, not a
-  // NUL byte. Both end the input; only the end of the file is read again
+  // A NUL byte was read from a file: every later read gives 0. Both a NUL
+  // and the end of the file end the input; only the end is read again
   // (with its banner) at every later read.
-  bool ateof = false;
-  bool atnul = false;  // a NUL byte was read from a file: every read gives 0
+  bool atnul = false;
 
   SourceEntry& current() { return srcstack[depth]; }
 };

@@ -247,6 +247,7 @@ TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
     f.readline();
     f.raise({quarl::ErrE});
     quarl::passflags(f.a);
+    quarl::condend(f.a);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
     EXPECT_EQ(f.a.cond.condtop, 0);
@@ -268,6 +269,7 @@ TEST(Errors, PassEndingWithNoIfOpenReportsNothing) {
     f.readline();
     f.a.cond.condstack[0] = 1;
     quarl::passflags(f.a);
+    quarl::condend(f.a);
     EXPECT_EQ(f.out.text(), "");
     EXPECT_EQ(f.err.text(), "");
     EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 0u);
