@@ -86,11 +86,6 @@ void setext(std::string& name, std::string_view ext) {
   name += ext;
 }
 
-void slashfix(std::string& name) {
-  for (char& c : name)
-    if (c == '/') c = '\\';
-}
-
 namespace {
 
 Counter step(Counter c, int by) { return static_cast<Counter>(c + by); }
@@ -109,12 +104,9 @@ bool applyopt(Options& o, int letter, const char* value) {
     case 'b': o.objout = false; break;
     case 'c': o.continuous = true; break;
     case 'd': o.continuous = false; break;
-    case 'e': o.errlistopt = o.errlist = false; break;
-    case 'f':
-      o.falselistopt = step(o.falselistopt, 1);
-      o.falselist = step(o.falselist, 1);
-      break;
-    case 'g': o.allhexopt = o.allhex = false; break;
+    case 'e': o.errlistopt = false; break;
+    case 'f': o.falselistopt = step(o.falselistopt, 1); break;
+    case 'g': o.allhexopt = false; break;
     case 'h':
       o.hexout = true;
       o.amsdos = false;
@@ -122,10 +114,7 @@ bool applyopt(Options& o, int letter, const char* value) {
     case 'i': o.noinclist = true; break;
     case 'l': o.nolisting = step(o.nolisting, 1); break;
     case 'L': o.forcelist = step(o.forcelist, 1); break;
-    case 'm':
-      o.maclistopt = step(o.maclistopt, 1);
-      o.maclist = step(o.maclist, 1);
-      break;
+    case 'm': o.maclistopt = step(o.maclistopt, 1); break;
     case 'n': o.linenums = step(o.linenums, -1); break;
     case 'o': o.objname = value; break;
     case 'O': o.optimhints = true; break;
@@ -178,7 +167,7 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
     std::fputs(kVersionLine, a.out);
     return CommandResult::done;
   }
-  a.list.stream = a.out;
+  setliststream(a.list, a.out);
   a.opt.objname.clear();
   a.opt.listname.clear();
   OptScanner s;

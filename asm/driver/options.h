@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/options.h"
+
 namespace quarl {
 
 struct Assembler;
@@ -18,38 +20,6 @@ extern const char kUsage[];
 constexpr char kMsgBadOption[] = "Unknown option or missing argument";
 constexpr char kMsgBadArgument[] = "Missing, extra or mispositioned argument";
 constexpr char kMsgNameTooLong[] = "File name too long";
-
-// Small signed counters: an option steps them and the feature is on while
-// they are not zero, so a second -n turns line numbers back on.
-using Counter = std::int8_t;
-
-struct Options {
-  bool objout = true;
-  bool hexout = false;
-  bool amsdos = false;
-  bool continuous = true;
-  bool errlistopt = true, errlist = true;
-  Counter falselistopt = 0, falselist = 0;
-  bool allhexopt = true, allhex = true;
-  bool noinclist = false;
-  Counter nolisting = 0;
-  Counter forcelist = 0;
-  Counter maclistopt = 0, maclist = 0;
-  Counter linenums = 1;
-  bool optimhints = false;
-  Counter formfeed = 1;
-  Counter nosymtab = 0;
-  bool showline = false;
-  bool terse = false;
-  Counter liststdout = 0;
-  bool only8080 = false;
-
-  std::string filearg;  // the file name argument exactly as typed
-  std::string srcname;
-  std::string objname;
-  std::string listname;
-  std::string tmpname;
-};
 
 // getopt-style scanner state over argv.
 struct OptScanner {
@@ -67,8 +37,6 @@ int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner
 void addext(std::string& name, std::string_view ext);
 // Replaces the last component's extension (or adds one) with ".ext".
 void setext(std::string& name, std::string_view ext);
-// '/' becomes '\' in names written in a source.
-void slashfix(std::string& name);
 
 enum class CommandResult { assemble, done };
 

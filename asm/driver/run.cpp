@@ -9,7 +9,6 @@
 
 #include "driver/assembler.h"
 #include "output/symlist.h"
-#include "parser/cond.h"
 #include "platform/clock.h"
 
 namespace quarl {
@@ -51,7 +50,7 @@ bool isinput(const Assembler& a, const FileId& id) {
 }
 
 void openobject(Assembler& a, Outputs& out) {
-  a.obj.stream = openoutput(a.opt.objname, &out.objcreated);
+  setobjfile(a.obj, openoutput(a.opt.objname, &out.objcreated));
   if (!a.obj.stream) fatalname(a, kMsgNoObject, a.opt.objname);
   out.objpending = true;
 }
@@ -61,10 +60,10 @@ void openlisting(Assembler& a, Outputs& out) {
   // interleave with it.
   if (a.obj.stream && samefile(fileid(a.opt.listname), fileid(a.obj.stream.get())))
     fatalname(a, kMsgNoListing, a.opt.listname);
-  a.list.file = openoutput(a.opt.listname, &out.listcreated);
+  setlistfile(a.list, openoutput(a.opt.listname, &out.listcreated));
   if (!a.list.file || !out.early.stream()) fatalname(a, kMsgNoListing, a.opt.listname);
   out.listpending = true;
-  a.list.stream = out.early.stream();
+  setliststream(a.list, out.early.stream());
 }
 
 // An output that is one of the inputs, with the message that refuses it;
@@ -84,15 +83,15 @@ const char* clash(const Assembler& a, const Outputs& out, std::string_view& name
 // A refused run leaves the files as they were: each pending output closed
 // untouched, or removed when the run created it.
 void dropoutputs(Assembler& a, Outputs& out) {
-  auto drop = [](FilePtr& f, bool created, std::string_view name) {
+  auto drop = [](FilePtr f, bool created, std::string_view name) {
     bool remove = created && samefile(fileid(name), fileid(f.get()));
     f.reset();
     if (remove) removefile(name);
   };
-  if (out.objpending) drop(a.obj.stream, out.objcreated, a.opt.objname);
-  if (out.listpending) drop(a.list.file, out.listcreated, a.opt.listname);
+  if (out.objpending) drop(takeobjfile(a.obj), out.objcreated, a.opt.objname);
+  if (out.listpending) drop(takelistfile(a.list), out.listcreated, a.opt.listname);
   out.objpending = out.listpending = false;
-  a.list.stream = a.out;
+  setliststream(a.list, a.out);
 }
 
 // Empties the pending outputs and gives them what they were held back from:
@@ -106,17 +105,17 @@ void commitoutputs(Assembler& a, Outputs& out, bool strict) {
     else if (strict)
       fatalname(a, kMsgNoObject, a.opt.objname);
     else
-      a.obj.stream.reset();
+      takeobjfile(a.obj).reset();
   }
   if (out.listpending) {
     out.listpending = false;
     std::string early = out.early.take();
     if (emptyfile(a.list.file.get())) {
-      a.list.stream = a.list.file.get();
+      setliststream(a.list, a.list.file.get());
       std::fwrite(early.data(), 1, early.size(), a.list.stream);
     } else {
-      a.list.file.reset();
-      a.list.stream = a.out;
+      takelistfile(a.list).reset();
+      setliststream(a.list, a.out);
       if (strict) fatalname(a, kMsgNoListing, a.opt.listname);
     }
   }
@@ -157,18 +156,12 @@ std::vector<FileId> ownfiles(const Assembler& a) {
 // A listing lost on a full disk must not pass as success; standard output
 // is checked by the caller.
 void closelisting(Assembler& a) {
-  std::FILE* f = a.list.file.release();
+  std::FILE* f = takelistfile(a.list).release();
   if (!f) return;
-  a.list.stream = a.out;
+  setliststream(a.list, a.out);
   bool failed = std::ferror(f) != 0;
   if (std::fclose(f) != 0) failed = true;
   if (failed) writefailed(a, kMsgListingWrite, a.opt.listname);
-}
-
-// End of a pass: the flags the input ended with, then an if still open.
-void passend(Assembler& a) {
-  passflags(a);
-  condend(a);
 }
 
 void settimestamp(Assembler& a) {
@@ -178,7 +171,9 @@ void settimestamp(Assembler& a) {
     case ClockStatus::badepoch: fatalmsg(a, kMsgBadEpoch);
     case ClockStatus::noconversion: fatalmsg(a, kMsgNoClock);
   }
-  timestamp(when, a.list.timestamp);
+  char stamp[kTimestampLen + 1];
+  timestamp(when, stamp);
+  setstamp(a.list, stamp);
 }
 
 }  // namespace
@@ -196,10 +191,13 @@ void timestamp(const std::tm& when, char out[25]) {
 
 void passreset(Assembler& a) {
   srcpassstart(a.src);
-  macpassreset(a);
+  lexpassstart(a.lex);
+  exppassstart(a);
+  macpassstart(a.mac);
   objpassstart(a.obj);
   condpassstart(a.cond);
   stmtpassstart(a.stmt);
+  emitpassstart(a.emit);
   errpassstart(a.err);
 }
 
@@ -216,8 +214,9 @@ int assemble(Assembler& a) {
   try {
     if (o.objout) openobject(a, out);
     if (listfile) openlisting(a, out);
-    if (!a.mac.store.mcreate()) fatalname(a, kMsgNoTemp, o.tmpname);
+    if (!storecreate(a.store)) fatalname(a, kMsgNoTemp, o.tmpname);
     settimestamp(a);
+    liststart(a.list, o);
     settitle(a.list, o.filearg);
 
     passreset(a);
@@ -242,8 +241,9 @@ int assemble(Assembler& a) {
   if (o.objout) objfinish(a);
   if (!o.nolisting) std::fflush(a.list.stream);
   // Before the report, which counts the symbols that the file leaves.
-  if (a.symfilewrites && !a.stmt.wsymname.empty()) writesym(a, a.stmt.wsymname, runfiles);
-  if (o.errlist) finalreport(a);
+  if (a.symfilewrites && !a.stmt.wsymname.empty())
+    writesym(a, a.stmt.wsymname, a.list.pagetitle, runfiles);
+  if (a.list.errlist) finalreport(a);
   if (!o.nolisting && !o.nosymtab) symlist(a);
   if (!o.nolisting) {
     ejectpage(a);

@@ -1,10 +1,10 @@
 #include "output/listing.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "driver/assembler.h"
-#include "parser/cond.h"
-#include "parser/parser.h"
+#include "output/layer.h"
+#include "parser/statements.h"
 
 namespace quarl {
 
@@ -15,7 +15,7 @@ constexpr char kFmtLineNumber[] = "%4ld:\t";
 constexpr char kContinuation[] = "      ";  // under the address and its two spaces
 constexpr char kNoBytes[] = "  ";           // an empty byte place
 
-void linenumber(Assembler& a) {
+void linenumber(OutputLayer& a) {
   if (a.opt.linenums) std::fprintf(a.list.stream, kFmtLineNumber, curline(a.src));
 }
 
@@ -29,24 +29,34 @@ void putline(std::FILE* f, std::string_view text) {
 
 }  // namespace
 
-std::string_view linetext(const SourceState& src) {
-  std::string_view text(src.linebuf.data(), src.linelen);
-  return text.substr(0, text.find('\0'));
+constexpr char kFmtErrLine[] = "*** %s error ***";
+
+void liststart(ListingState& l, const Options& o) {
+  l.errlist = o.errlistopt;
+  l.falselist = o.falselistopt;
+  l.allhex = o.allhexopt;
+  l.maclist = o.maclistopt;
 }
 
-bool islisted(Assembler& a) {
+void setstamp(ListingState& l, const char* stamp) {
+  std::copy_n(stamp, kTimestampLen, l.timestamp);
+  l.timestamp[kTimestampLen] = '\0';
+}
+
+bool islisted(OutputLayer& a, bool forced) {
   const Options& o = a.opt;
+  const ListingState& l = a.list;
   if (o.forcelist) return true;
   if (o.nolisting) return false;
-  if (skipping(a.cond) && !o.falselist) return false;
-  if (!a.src.listoff && a.mac.macdepth == 0) return true;
-  bool flagged = std::any_of(a.err.errflags.begin(), a.err.errflags.end(),
-                             [](std::uint8_t f) { return f != 0; });
-  if (a.mac.macdepth > 0) return o.maclist || flagged;
-  return o.errlist && flagged;
+  const ReadState r = readstate(a);
+  if (r.skipping && !l.falselist && !forced) return false;
+  if (!r.listoff && !r.expanding) return true;
+  bool flagged = anyflag(a.err);
+  if (r.expanding) return l.maclist || flagged;
+  return l.errlist && flagged;
 }
 
-void paginate(Assembler& a) {
+void paginate(OutputLayer& a) {
   ListingState& l = a.list;
   if (a.opt.continuous) {
     l.pageline = 1;
@@ -67,7 +77,7 @@ void paginate(Assembler& a) {
   ++l.pageline;
 }
 
-void ejectpage(Assembler& a) {
+void ejectpage(OutputLayer& a) {
   ListingState& l = a.list;
   if (a.pass2 && !a.opt.continuous) {
     if (a.opt.formfeed) {
@@ -82,7 +92,7 @@ void ejectpage(Assembler& a) {
   l.pageline = 0;
 }
 
-void spacelines(Assembler& a, int n) {
+void spacelines(OutputLayer& a, int n) {
   if (!a.pass2 || !islisted(a)) return;
   for (int i = 0; i < n; ++i) {
     paginate(a);
@@ -90,62 +100,69 @@ void spacelines(Assembler& a, int n) {
   }
 }
 
-void listcode(Assembler& a, std::uint16_t addr) {
-  lineput(a, 0);
-  ObjectState& obj = a.obj;
-  const std::size_t n = obj.emitlen;
-  // Bytes past FFFFh have no address the Z80 can reach, though the
-  // 16-bit counter wraps and they are written all the same.
-  if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
-  if (!a.pass2) {
-    reporterrs(a);
-  } else {
-    std::FILE* f = a.list.stream;
-    const bool listed = islisted(a);
-    if (listed) {
-      paginate(a);
-      linenumber(a);
-      hexbyte(f, addr >> 8);
-      hexbyte(f, addr & 0xFF);
-      std::fputs("  ", f);
-      for (std::size_t i = 0; i < kBytesPerLine; ++i) {
-        if (i < n)
-          hexbyte(f, obj.emitbuf[i]);
-        else
-          std::fputs(kNoBytes, f);
-      }
-      std::fputc('\t', f);
-      putline(f, linetext(a.src));
-    }
-    if (a.opt.objout)
-      for (std::size_t i = 0; i < n; ++i) putobj(a, obj.emitbuf[i]);
-    if (listed && a.opt.allhex) {
-      for (std::size_t i = kBytesPerLine; i < n; i += kBytesPerLine) {
-        paginate(a);
-        if (a.opt.linenums) std::fputc('\t', f);
-        std::fputs(kContinuation, f);
-        for (std::size_t j = i; j < n && j < i + kBytesPerLine; ++j) hexbyte(f, obj.emitbuf[j]);
-        std::fputc('\n', f);
-      }
-    }
-    listerrs(a, listed);
+namespace {
+
+// A code line: address, up to four bytes, the text, and the rest of the
+// bytes on continuation lines (unless glist dropped them).
+void codeline(OutputLayer& a, const LineRecord& r) {
+  std::FILE* f = a.list.stream;
+  paginate(a);
+  linenumber(a);
+  hexbyte(f, r.addr >> 8);
+  hexbyte(f, r.addr & 0xFF);
+  std::fputs("  ", f);
+  for (std::size_t i = 0; i < kBytesPerLine; ++i) {
+    if (i < r.count)
+      hexbyte(f, r.bytes[i]);
+    else
+      std::fputs(kNoBytes, f);
   }
-  if (n != 0) {
-    advanceloc(a.stmt, static_cast<std::int64_t>(n));
-    noteloc(a);
-  }
-  obj.emitlen = 0;
-  endline(a.src);
+  std::fputc('\t', f);
+  putline(f, linetext(a.src));
 }
 
-void listline(Assembler& a) {
-  lineput(a, 0);
-  // The buffer is emptied only on the way out: the listing line and the
-  // messages under -S still need its text.
-  if (!a.pass2) {
-    reporterrs(a);
-  } else {
-    const bool listed = islisted(a);
+void continuation(OutputLayer& a, const LineRecord& r) {
+  std::FILE* f = a.list.stream;
+  for (std::size_t i = kBytesPerLine; i < r.count; i += kBytesPerLine) {
+    paginate(a);
+    if (a.opt.linenums) std::fputc('\t', f);
+    std::fputs(kContinuation, f);
+    for (std::size_t j = i; j < r.count && j < i + kBytesPerLine; ++j) hexbyte(f, r.bytes[j]);
+    std::fputc('\n', f);
+  }
+}
+
+// Pass 2: one raised flag of kind k shown under its line when listed,
+// counted and cleared.
+void passtwoflag(OutputLayer& a, int k, bool listed) {
+  std::FILE* list = a.list.stream;
+  if (listed) {
+    paginate(a);
+    if (a.opt.terse)
+      std::fputc(kErrLetters[k], list);
+    else
+      std::fprintf(list, kFmtErrLine, kErrNames[k]);
+    std::fputc('\n', list);
+  }
+  countflag(a, k);
+}
+
+// Only a listing on standard output may interleave with the messages;
+// a listing file is left to its buffer.
+void flushshared(OutputLayer& a) {
+  if (a.list.stream == a.out) std::fflush(a.list.stream);
+}
+
+}  // namespace
+
+void OutputLayer::writeline(const LineRecord& r) {
+  OutputLayer& a = *this;
+  if (r.flagsonly) {
+    listerrs(a, false);
+    return;
+  }
+  const bool listed = islisted(a, r.forced);
+  if (!r.hasaddr) {
     if (listed) {
       paginate(a);
       linenumber(a);
@@ -153,11 +170,91 @@ void listline(Assembler& a) {
       putline(a.list.stream, linetext(a.src));
     }
     listerrs(a, listed);
+    return;
   }
-  endline(a.src);
+  if (listed) codeline(a, r);
+  if (a.opt.objout)
+    for (std::size_t i = 0; i < r.count; ++i) putobj(a, r.bytes[i]);
+  if (listed && a.list.allhex) continuation(a, r);
+  listerrs(a, listed);
 }
 
-void banner(Assembler& a, std::string_view name) {
+void OutputLayer::filebanner(std::string_view name) {
+  if (islisted(*this)) banner(*this, name);
+}
+
+void OutputLayer::listtitle(std::string_view title) { settitle(list, title); }
+
+void OutputLayer::listcontrol(int op, int n) {
+  OutputLayer& a = *this;
+  ListingState& l = a.list;
+  const Options& o = a.opt;
+  // A switch first returns to its command-line setting, so 0 restores it.
+  // glist turns its switch on with a negative argument: a positive one
+  // drops the continuation lines, as -g does.
+  auto setswitch = [n](auto& value, auto opt, bool onwhenpositive = true) {
+    value = opt;
+    if (n != 0) value = (n > 0) == onwhenpositive;
+  };
+  switch (op) {
+    case ListList:
+      if (n != 0) setlistoff(a.src, n < 0);
+      break;
+    // An eject or space on a line that is not listed leaves the page as
+    // it is: a break in its count would put the next header mid-sheet.
+    case ListEject:
+      if (n != 0 && islisted(a)) ejectpage(a);
+      break;
+    case ListSpace:
+      if (!islisted(a)) break;
+      if (l.pageline + n > kPageLines)
+        ejectpage(a);
+      else
+        spacelines(a, n);
+      break;
+    case ListElist: setswitch(l.errlist, o.errlistopt); break;
+    case ListFlist: setswitch(l.falselist, o.falselistopt); break;
+    case ListMlist: setswitch(l.maclist, o.maclistopt); break;
+    case ListGlist: setswitch(l.allhex, o.allhexopt, false); break;
+    default: break;  // nolist changes nothing
+  }
+}
+
+void listerrs(OutputLayer& a, bool listed) {
+  for (int k = 0; k < kErrKinds; ++k) {
+    if (!a.err.errflags[k]) continue;
+    passtwoflag(a, k, listed);
+    if (k >= ErrP) errmsg(a, static_cast<ErrKind>(k));
+  }
+  flushshared(a);
+}
+
+void errorat(OutputLayer& a, ErrKind k, std::string_view file, long line) {
+  if (!a.pass2) {
+    if (k < ErrP) errmsgat(a, k, file, line);
+    return;
+  }
+  // Raised first: a flagged line is listed where listoff or an expansion
+  // would hide a clean one.
+  errflag(a, k);
+  passtwoflag(a, k, islisted(a));
+  if (k >= ErrP) errmsgat(a, k, file, line);
+  flushshared(a);
+}
+
+void passflags(OutputLayer& a) {
+  if (a.pass2)
+    listerrs(a, islisted(a));
+  else
+    reporterrs(a);
+}
+
+void passend(OutputLayer& a) {
+  passflags(a);
+  if (std::optional<IfPlace> open = condend(a.cond)) errorat(a, ErrB, open->file, open->line);
+}
+
+void banner(OutputLayer& a, std::string_view name) {
   paginate(a);
   std::fprintf(a.list.stream, "**** %.*s ****\n", static_cast<int>(name.size()), name.data());
 }

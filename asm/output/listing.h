@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/errors.h"
 #include "platform/hostfile.h"
 
 namespace quarl {
 
-struct Assembler;
-struct SourceState;
+struct OutputLayer;
+struct Options;
 
 constexpr std::size_t kTimestampLen = 24;  // "Sun Dec 13 20:01:29 2026"
 constexpr int kPageLines = 60;             // pageline of a full page
@@ -26,37 +27,66 @@ struct ListingState {
   int pagenum = 1;
   std::string pagetitle;
   char timestamp[kTimestampLen + 1] = {};
+  // The switches the elist, flist, glist and mlist statements set in
+  // pass 2; each starts as the command line set it.
+  bool errlist = true;
+  Counter falselist = 0;
+  bool allhex = true;
+  Counter maclist = 0;
 };
 
-// The line buffer's text as the listing and messages print it: up to its
-// first NUL, never past linelen.
-std::string_view linetext(const SourceState& src);
+// Start of the run: the switches as the command line set them.
+void liststart(ListingState& l, const Options& o);
+
+// The time the page headers show.
+void setstamp(ListingState& l, const char* stamp);
 
 // The title that page headers carry from the next header on.
 inline void settitle(ListingState& l, std::string_view title) { l.pagetitle = title; }
 
-// True when the current line goes to the listing.
-bool islisted(Assembler& a);
+// Where listing lines go (standard output, or the listing file once it may
+// be written); the file the run keeps for the listing, or none.
+inline void setliststream(ListingState& l, std::FILE* f) { l.stream = f; }
+inline void setlistfile(ListingState& l, FilePtr f) { l.file = std::move(f); }
+inline FilePtr takelistfile(ListingState& l) { return std::move(l.file); }
+
+// True when the current line goes to the listing; forced lines (if and
+// else) are listed even where a false section starts.
+bool islisted(OutputLayer& a, bool forced = false);
 
 // Before every line written to the listing: page break and header.
-void paginate(Assembler& a);
+void paginate(OutputLayer& a);
 
 // Ends the current page (pass 2, paged): a form feed, or blank lines up to
 // the page's end. The next line starts a new page either way. The eject and
 // space statements call it only for a listed line; the report, the symbol
 // table and the run's end always do.
-void ejectpage(Assembler& a);
+void ejectpage(OutputLayer& a);
 // n blank lines (pass 2, when the current line is listed); none for n <= 0.
-void spacelines(Assembler& a, int n);
+void spacelines(OutputLayer& a, int n);
 
-// End of a statement that has an address: listed with addr and the emit
-// buffer's bytes (pass 2), bytes to the object file, the line's flags
-// processed, loccnt advanced, emit buffer and line buffer emptied.
-void listcode(Assembler& a, std::uint16_t addr);
-// End of a statement listed without address or bytes.
-void listline(Assembler& a);
+// Pass 2, end of a line: every raised flag listed under it (when the
+// line is), counted, cleared; messages for P to G; the listing stream
+// flushed where it shares standard output.
+void listerrs(OutputLayer& a, bool listed);
+// An error that belongs to a line already ended (an if left open when a
+// pass ends), reported as that line's flag of kind k would have been, under
+// the file name and line number given: pass 1 writes the message for B to
+// M; pass 2 writes the error line (when islisted), counts it and writes the
+// message for P to G. No source line follows the message under -S.
+void errorat(OutputLayer& a, ErrKind k, std::string_view file, long line);
+// End of a pass: flags still raised (the input ended inside a statement)
+// are processed as that pass processes a line's flags.
+void passflags(OutputLayer& a);
+// End of a pass: the flags the input ended with (passflags), then an if
+// still open, a Balance error at the innermost one (errorat).
+void passend(OutputLayer& a);
+
+// After pass 2: the error report (or the heading "Statistics:" for a clean
+// run) and the symbol, byte and macro counts, on the listing's pages.
+void finalreport(OutputLayer& a);
 
 // "**** name ****" where reading enters or leaves an include file.
-void banner(Assembler& a, std::string_view name);
+void banner(OutputLayer& a, std::string_view name);
 
 }  // namespace quarl

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/assembler.h"
+#include "output/layer.h"
 
 namespace quarl {
 
@@ -12,11 +12,6 @@ constexpr std::uint8_t kHexData = 0;  // Intel hex record types
 constexpr std::uint8_t kHexEnd = 1;
 constexpr std::uint8_t kCtrlZ = 0x1A;  // CP/M end of file after a partial last record
 constexpr std::size_t kAmsdosBlock = 128;
-
-// The prefixes and one-byte opcodes of the Z80 that the 8080 lacks: ex af,af',
-// djnz, the five jr, exx, and CB DD ED FD.
-constexpr std::array<std::uint8_t, 12> kZ80Only = {0x08, 0x10, 0x18, 0x20, 0x28, 0x30,
-                                                   0x38, 0xCB, 0xD9, 0xDD, 0xED, 0xFD};
 
 // AMSDOS header fields that the object writer fills; the rest stays zero.
 constexpr std::size_t kAmsdosFilled = 69;
@@ -30,19 +25,19 @@ constexpr std::size_t kAmsdosEntry = 26;
 constexpr std::size_t kAmsdosLength24 = 64;
 constexpr std::size_t kAmsdosChecksum = 67;
 
-void failed(Assembler& a) { a.obj.writefailed = true; }
+void failed(OutputLayer& a) { a.obj.writefailed = true; }
 
 // Every write to the object file goes through these; a failure is noted
 // and reported once at the end, without stopping the run.
-void writeraw(Assembler& a, const std::uint8_t* p, std::size_t n) {
+void writeraw(OutputLayer& a, const std::uint8_t* p, std::size_t n) {
   if (n != 0 && std::fwrite(p, 1, n, a.obj.stream.get()) != n) failed(a);
 }
 
-void writechar(Assembler& a, int c) {
+void writechar(OutputLayer& a, int c) {
   if (std::fputc(c, a.obj.stream.get()) == EOF) failed(a);
 }
 
-void writezeros(Assembler& a, std::size_t n) {
+void writezeros(OutputLayer& a, std::size_t n) {
   static constexpr std::array<std::uint8_t, 4096> kZeros{};
   while (n > 0) {
     std::size_t part = std::min(n, kZeros.size());
@@ -53,20 +48,20 @@ void writezeros(Assembler& a, std::size_t n) {
 
 // hexbyte cannot report a failed fputc, but the stream's error indicator
 // keeps it.
-void checkstream(Assembler& a) {
+void checkstream(OutputLayer& a) {
   if (std::ferror(a.obj.stream.get())) failed(a);
 }
 
 // Gap fill is raw zeros in the image forms only; hex records carry their
 // addresses instead.
-bool imagefill(const Assembler& a) { return a.pass2 && a.opt.objout && !a.opt.hexout; }
+bool imagefill(const OutputLayer& a) { return a.pass2 && a.opt.objout && !a.opt.hexout; }
 
 void put16(std::array<std::uint8_t, kAmsdosHeader>& h, std::size_t at, std::uint16_t v) {
   h[at] = static_cast<std::uint8_t>(v & 0xFF);
   h[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void amsdosfinish(Assembler& a) {
+void amsdosfinish(OutputLayer& a) {
   // Measured from the real address, so a phase still open at the end does
   // not count its phased offset.
   auto length = static_cast<std::uint16_t>(realaddr(a.stmt) - a.stmt.loadaddr);
@@ -95,7 +90,7 @@ void amsdosfinish(Assembler& a) {
   writeraw(a, h.data(), kAmsdosFilled);
 }
 
-void hexend(Assembler& a) {
+void hexend(OutputLayer& a) {
   std::FILE* f = a.obj.stream.get();
   writechar(a, ':');
   if (a.stmt.startset) {
@@ -112,41 +107,16 @@ void hexend(Assembler& a) {
   checkstream(a);
 }
 
-void emitbytes(Assembler& a, std::initializer_list<int> bytes) {
-  ObjectState& o = a.obj;
-  for (int b : bytes) {
-    if (o.emitlen >= kEmitMax) fatal(a, kMsgEmitOverflow);
-    o.emitbuf[o.emitlen++] = static_cast<std::uint8_t>(b & 0xFF);
-  }
-}
-
 }  // namespace
 
-void objpassstart(ObjectState& o) {
-  o.emitlen = 0;
-  o.objaddr = 0;
-  o.begun = false;
-}
+void objpassstart(ObjectState& o) { o.objaddr = 0; }
 
-void noteloc(Assembler& a) {
-  if (realaddr(a.stmt) != 0) a.obj.begun = true;
-}
-
-void objstart(Assembler& a) {
+void objstart(OutputLayer& a) {
   if (!a.opt.amsdos || !a.obj.stream) return;
   writezeros(a, kAmsdosHeader);
 }
 
-void emit(Assembler& a, std::initializer_list<int> bytes) {
-  emitbytes(a, bytes);
-  if (!a.opt.only8080 || bytes.size() == 0) return;
-  auto first = static_cast<std::uint8_t>(*bytes.begin() & 0xFF);
-  if (std::find(kZ80Only.begin(), kZ80Only.end(), first) != kZ80Only.end()) errflag(a, ErrZ);
-}
-
-void emitdata(Assembler& a, std::initializer_list<int> bytes) { emitbytes(a, bytes); }
-
-void putobj(Assembler& a, std::uint8_t b) {
+void putobj(OutputLayer& a, std::uint8_t b) {
   ObjectState& o = a.obj;
   if (!a.pass2 || !a.opt.objout || !o.stream) return;
   o.objbuf[o.objlen++] = b;
@@ -155,7 +125,7 @@ void putobj(Assembler& a, std::uint8_t b) {
     flushobj(a);
 }
 
-void flushobj(Assembler& a) {
+void flushobj(OutputLayer& a) {
   ObjectState& o = a.obj;
   std::size_t k = o.objlen;
   if (!a.pass2 || !a.opt.objout) return;
@@ -193,22 +163,24 @@ void hexbyte(std::FILE* f, int b) {
   std::fputc(kDigits[b & 0xF], f);
 }
 
-void objorg(Assembler& a, std::uint16_t v) {
+void OutputLayer::writeorg(std::uint16_t from, std::uint16_t v, bool begun) {
+  OutputLayer& a = *this;
   flushobj(a);
   // G and the fill follow the form chosen, even under -b. Before anything
   // was assembled the image simply starts at v. A counter that has wrapped
   // to 0 stands for 10000h: every org from there goes back.
-  if (a.pass2 && !a.opt.hexout && a.obj.begun) {
-    std::int64_t from = a.stmt.loccnt == 0 ? kAddressSpace : a.stmt.loccnt;
-    if (v < from)
+  if (a.pass2 && !a.opt.hexout && begun) {
+    std::int64_t at = from == 0 ? kAddressSpace : from;
+    if (v < at)
       errflag(a, ErrG);
     else if (a.opt.objout && a.obj.stream)
-      writezeros(a, v - from);
+      writezeros(a, static_cast<std::size_t>(v - at));
   }
   a.obj.objaddr = v;
 }
 
-void objdefs(Assembler& a, std::int16_t n) {
+void OutputLayer::writedefs(std::int16_t n) {
+  OutputLayer& a = *this;
   if (n == 0) return;
   flushobj(a);
   // Our own address, not loccnt: inside a phase loccnt is the phased one.
@@ -216,7 +188,7 @@ void objdefs(Assembler& a, std::int16_t n) {
   if (imagefill(a) && a.obj.stream && n > 0) writezeros(a, static_cast<std::size_t>(n));
 }
 
-void objfinish(Assembler& a) {
+void objfinish(OutputLayer& a) {
   if (!a.opt.objout || !a.obj.stream) return;
   flushobj(a);
   if (a.opt.hexout)

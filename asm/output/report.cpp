@@ -2,9 +2,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/assembler.h"
-#include "output/errors.h"
-#include "output/listing.h"
+#include "output/layer.h"
 
 namespace quarl {
 
@@ -35,7 +33,7 @@ unsigned u16(std::int16_t n) { return static_cast<std::uint16_t>(n); }
 
 }  // namespace
 
-void finalreport(Assembler& a) {
+void finalreport(OutputLayer& a) {
   ListingState& l = a.list;
   std::FILE* f = l.stream;
   const ErrorState& e = a.err;
@@ -70,13 +68,12 @@ void finalreport(Assembler& a) {
   std::fprintf(f, kFmtTotals, symbols, plural(symbols), bytes, plural(bytes));
   l.pageline += kTotalsLines;
 
-  const MacroState& m = a.mac;
-  if (m.macbytes == 0) return;
+  if (a.store.macbytes == 0) return;
   if (l.pageline > kMacroRoom) ejectpage(a);
   paginate(a);
   // inventcount runs on through both passes, which invent the same names.
-  const unsigned long calls = m.callseq, invented = m.inventcount / 2;
-  const unsigned stored = u16(m.macbytes);
+  const unsigned long calls = a.mac.callseq, invented = a.exp.inventcount / 2;
+  const unsigned stored = u16(a.store.macbytes);
   std::fprintf(f, kFmtMacros, calls, plural(calls), stored, plural(stored), invented,
                plural(invented));
   l.pageline += kMacroLines;

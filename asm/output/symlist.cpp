@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/assembler.h"
-#include "output/listing.h"
-#include "source/tokens.h"
-#include "symbols/items.h"
+#include "output/layer.h"
+#include "symbols/tokens.h"
 
 namespace quarl {
 
@@ -27,14 +25,14 @@ void entry(std::FILE* f, const Item& it) {
 
 }  // namespace
 
-void symlist(Assembler& a) {
+void symlist(OutputLayer& a) {
   ItemTable& t = a.items;
   if (t.itemcount == 0) return;
 
   const int count = packitems(t);
 
   ListingState& l = a.list;
-  l.pagetitle = kSymbolTableTitle;
+  settitle(l, kSymbolTableTitle);
   const int rows = (count + kColumns) / kColumns;
   if (rows + l.pageline + kTableRoom > kPageLines) ejectpage(a);
   paginate(a);

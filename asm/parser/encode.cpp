@@ -1,8 +1,8 @@
 #include "parser/encode.h"
 
-#include "driver/assembler.h"
+#include "parser/layer.h"
 #include "parser/hints.h"
-#include "source/keywords.h"
+#include "symbols/keywords.h"
 
 namespace quarl {
 
@@ -13,11 +13,11 @@ int hi(int v) { return (v >> 8) & 0xFF; }
 int lo(int v) { return v & 0xFF; }
 bool bytesized(int n) { return n >= -128 && n <= 255; }
 
-void nonstandard(Assembler& a) { warn(a, WarnNonStandard, 0); }
+void nonstandard(ParseLayer& a) { warn(a, WarnNonStandard); }
 
 }  // namespace
 
-void emitop(Assembler& a, int opcode, int operand, int imm, Shape shape) {
+void emitop(ParseLayer& a, int opcode, int operand, int imm, Shape shape) {
   int disp = a.stmt.ixdisp;
   bool twobyte = isindex(opcode);
   if (isindex(operand)) {
@@ -61,7 +61,7 @@ void emitop(Assembler& a, int opcode, int operand, int imm, Shape shape) {
   }
 }
 
-void emitadd(Assembler& a, int first, int second) {
+void emitadd(ParseLayer& a, int first, int second) {
   int op = lo(second + 9);
   if (isindex(first))
     emit(a, {hi(first), op});
@@ -69,33 +69,33 @@ void emitadd(Assembler& a, int first, int second) {
     emit(a, {op});
 }
 
-std::int16_t reldisp(const Assembler& a, int target) {
+std::int16_t reldisp(const ParseLayer& a, int target) {
   return static_cast<std::int16_t>(target - (a.stmt.loccnt + 2));
 }
 
-void emitrel(Assembler& a, int opcode, int target) {
+void emitrel(ParseLayer& a, int opcode, int target) {
   std::int16_t d = reldisp(a, target);
   if (!inreach(d)) errflag(a, ErrV);
   emit(a, {opcode, d});
 }
 
-void emitjp(Assembler& a, int opcode, int target) {
+void emitjp(ParseLayer& a, int opcode, int target) {
   hintjp(a, opcode, target);
   emit(a, {opcode, lo(target), hi(target)});
 }
 
 namespace instructions {
 
-int memindex(Assembler& a, int indexreg, const Val* disp) {
+int memindex(ParseLayer& a, int indexreg, const Val* disp) {
   a.stmt.ixdisp = disp ? disp->num : 0;
   return (indexreg & 0xFF00) | kRegMemHl;
 }
 
-void noarg(Assembler& a, int v) { emitop(a, v, 0, 0, oppair); }
+void noarg(ParseLayer& a, int v) { emitop(a, v, 0, 0, oppair); }
 
-void call(Assembler& a, int opcode, int target) { emit(a, {opcode, lo(target), hi(target)}); }
+void call(ParseLayer& a, int opcode, int target) { emit(a, {opcode, lo(target), hi(target)}); }
 
-void rst(Assembler& a, int t) {
+void rst(ParseLayer& a, int t) {
   t = static_cast<std::int16_t>(t);
   bool flagged = false;
   if (t >= 8) {
@@ -109,128 +109,128 @@ void rst(Assembler& a, int t) {
   emit(a, {0xC7 + 8 * t});
 }
 
-void aluimm(Assembler& a, int v, int n, bool nonstd) {
+void aluimm(ParseLayer& a, int v, int n, bool nonstd) {
   emitop(a, 0xC6 + 8 * v, 0, n, opimm);
   if (nonstd) nonstandard(a);
 }
 
-void alureg(Assembler& a, int v, int r, bool nonstd) {
+void alureg(ParseLayer& a, int v, int r, bool nonstd) {
   emitop(a, 0x80 + 8 * v + lo(r), r, 0, opmem);
   if (nonstd) nonstandard(a);
 }
 
-void rotate(Assembler& a, int v, int r) {
+void rotate(ParseLayer& a, int v, int r) {
   hintrotate(a, v, r);
   if (v == kRotSll && a.pass2) nonstandard(a);  // sll is undocumented
   emitop(a, 0xCB00 + 8 * v + lo(r), r, 0, opmem);
 }
 
-void incdec8(Assembler& a, int v, int r) { emitop(a, 8 * lo(r) + 4 + v, r, 0, opmem); }
+void incdec8(ParseLayer& a, int v, int r) { emitop(a, 8 * lo(r) + 4 + v, r, 0, opmem); }
 
-void adchl(Assembler& a, int v, int rr) { emit(a, {0xED, (v == 1 ? 0x4A : 0x42) + rr}); }
+void adchl(ParseLayer& a, int v, int rr) { emit(a, {0xED, (v == 1 ? 0x4A : 0x42) + rr}); }
 
-void add16(Assembler& a, int m, int e) { emitadd(a, m, e); }
+void add16(ParseLayer& a, int m, int e) { emitadd(a, m, e); }
 
-void addmarmar(Assembler& a, int m1, int m2) {
+void addmarmar(ParseLayer& a, int m1, int m2) {
   if (m1 != m2) refusal(a, kMsgAddMarMar);
   emitadd(a, m1, m2);
 }
 
-void incdec16(Assembler& a, int v, int e) { emitop(a, 8 * v + lo(e) + 3, e, 0, oppair); }
+void incdec16(ParseLayer& a, int v, int e) { emitop(a, 8 * v + lo(e) + 3, e, 0, oppair); }
 
-void stack(Assembler& a, int v, int p) { emitop(a, v + lo(p), p, 0, oppair); }
+void stack(ParseLayer& a, int v, int p) { emitop(a, v + lo(p), p, 0, oppair); }
 
-void bitop(Assembler& a, int v, int b, int r) {
+void bitop(ParseLayer& a, int v, int b, int r) {
   b = static_cast<std::int16_t>(b);
   if (b < 0 || b > 7) errflag(a, ErrV);
   emitop(a, v + 8 * (b & 7) + lo(r), r, 0, opmem);
 }
 
-void jpind(Assembler& a, int m) { emitop(a, 0xE9, m, 0, oppair); }
+void jpind(ParseLayer& a, int m) { emitop(a, 0xE9, m, 0, oppair); }
 
-void ret(Assembler& a, int opcode) { emit(a, {opcode}); }
+void ret(ParseLayer& a, int opcode) { emit(a, {opcode}); }
 
-void ldregreg(Assembler& a, int r1, int r2) {
+void ldregreg(ParseLayer& a, int r1, int r2) {
   if (lo(r1) == kRegMemHl && lo(r2) == kRegMemHl) refusal(a, kMsgLdRegReg);
   emitop(a, 0x40 + 8 * (r1 & 7) + (r2 & 7), r1 | r2, 0, opmem);
 }
 
-void ldregimm(Assembler& a, int r, int n) {
+void ldregimm(ParseLayer& a, int r, int n) {
   hintlda0(a, r, n);
   emitop(a, 8 * lo(r) + 6, r, n, opmemimm);
 }
 
-void ldregrp(Assembler& a, int r, int rp) {
+void ldregrp(ParseLayer& a, int r, int rp) {
   if (r != 7) return refusal(a, kMsgLdRegRp);
   emit(a, {0x0A + rp});
 }
 
-void ldregmem(Assembler& a, int r, int nn) {
+void ldregmem(ParseLayer& a, int r, int nn) {
   if (r != 7) return refusal(a, kMsgLdRegExpr);
   emit(a, {0x3A, lo(nn), hi(nn)});
 }
 
-void ldrpa(Assembler& a, int rp) { emit(a, {0x02 + rp}); }
+void ldrpa(ParseLayer& a, int rp) { emit(a, {0x02 + rp}); }
 
-void ldmema(Assembler& a, int nn) { emit(a, {0x32, lo(nn), hi(nn)}); }
+void ldmema(ParseLayer& a, int nn) { emit(a, {0x32, lo(nn), hi(nn)}); }
 
-void ldregmisc(Assembler& a, int r, int misc) {
+void ldregmisc(ParseLayer& a, int r, int misc) {
   if (r != 7) return refusal(a, kMsgLdRegMisc);
   emit(a, {0xED, 0x57 + misc});
 }
 
-void ldmisca(Assembler& a, int misc) { emit(a, {0xED, 0x47 + misc}); }
+void ldmisca(ParseLayer& a, int misc) { emit(a, {0xED, 0x47 + misc}); }
 
-void ldevenimm(Assembler& a, int e, int nn) { emitop(a, (e & 0x30) + 1, e, nn, opimm16); }
+void ldevenimm(ParseLayer& a, int e, int nn) { emitop(a, (e & 0x30) + 1, e, nn, opimm16); }
 
-void ldevenmem(Assembler& a, int e, int nn) {
+void ldevenmem(ParseLayer& a, int e, int nn) {
   if ((e & 0x30) == 0x20)
     emitop(a, 0x2A, e, nn, opimm16);
   else
     emit(a, {0xED, 0x4B + e, lo(nn), hi(nn)});
 }
 
-void ldmemeven(Assembler& a, int nn, int e) {
+void ldmemeven(ParseLayer& a, int nn, int e) {
   if ((e & 0x30) == 0x20)
     emitop(a, 0x22, e, nn, opimm16);
   else
     emit(a, {0xED, 0x43 + e, lo(nn), hi(nn)});
 }
 
-void ldevenmar(Assembler& a, int e, int m) {
+void ldevenmar(ParseLayer& a, int e, int m) {
   if (e != 0x30) return refusal(a, kMsgLdEvenreg);
   emitop(a, 0xF9, m, 0, oppair);
 }
 
-void exrphl(Assembler& a, int rp) {
+void exrphl(ParseLayer& a, int rp) {
   if (rp != 0x10) return refusal(a, kMsgExRpHl);
   emit(a, {0xEB});
 }
 
-void exafaf(Assembler& a) { emit(a, {0x08}); }
+void exafaf(ParseLayer& a) { emit(a, {0x08}); }
 
-void exsp(Assembler& a, int m) { emitop(a, 0xE3, m, 0, oppair); }
+void exsp(ParseLayer& a, int m) { emitop(a, 0xE3, m, 0, oppair); }
 
-void inport(Assembler& a, int r, int port) {
+void inport(ParseLayer& a, int r, int port) {
   if (r != 7) return refusal(a, kMsgInRegExpr);
   port = static_cast<std::int16_t>(port);
   if (port < 0 || port > 255) errflag(a, ErrV);
   emit(a, {0xDB, port});
 }
 
-void inregc(Assembler& a, int r) { emit(a, {0xED, 0x40 + 8 * r}); }
+void inregc(ParseLayer& a, int r) { emit(a, {0xED, 0x40 + 8 * r}); }
 
-void infc(Assembler& a) { emit(a, {0xED, 0x70}); }
+void infc(ParseLayer& a) { emit(a, {0xED, 0x70}); }
 
-void outport(Assembler& a, int port) {
+void outport(ParseLayer& a, int port) {
   port = static_cast<std::int16_t>(port);
   if (port < 0 || port > 255) errflag(a, ErrV);
   emit(a, {0xD3, port});
 }
 
-void outcreg(Assembler& a, int r) { emit(a, {0xED, 0x41 + 8 * r}); }
+void outcreg(ParseLayer& a, int r) { emit(a, {0xED, 0x41 + 8 * r}); }
 
-void im(Assembler& a, int mode) {
+void im(ParseLayer& a, int mode) {
   static constexpr int kModes[] = {0, 2, 3};
   mode = static_cast<std::int16_t>(mode);
   if (mode < 0 || mode > 2) {

@@ -8,7 +8,7 @@
 
 namespace quarl {
 
-struct Assembler;
+struct ParseLayer;
 
 enum Shape { opmem, oppair, opmemimm, opimm, opimm16 };
 
@@ -24,13 +24,13 @@ constexpr char kMsgInRegExpr[] = "IN reg, (expr) error";
 
 // A relative jump's displacement from the current instruction to target,
 // and whether a jr can reach it.
-std::int16_t reldisp(const Assembler& a, int target);
+std::int16_t reldisp(const ParseLayer& a, int target);
 constexpr bool inreach(int d) { return d >= -128 && d <= 127; }
 
-void emitop(Assembler& a, int opcode, int operand, int imm, Shape shape);
-void emitadd(Assembler& a, int first, int second);
-void emitrel(Assembler& a, int opcode, int target);
-void emitjp(Assembler& a, int opcode, int target);
+void emitop(ParseLayer& a, int opcode, int operand, int imm, Shape shape);
+void emitadd(ParseLayer& a, int first, int second);
+void emitrel(ParseLayer& a, int opcode, int target);
+void emitjp(ParseLayer& a, int opcode, int target);
 
 // What the grammar's instruction rules call; the grammar imports these.
 namespace instructions {
@@ -48,44 +48,44 @@ constexpr int kCondC = 0x18;
 // (hl), (ix+d) and (iy+d) as an 8-bit register operand.
 constexpr int kRegMemHl = 6;
 
-int memindex(Assembler& a, int indexreg, const Val* disp);
+int memindex(ParseLayer& a, int indexreg, const Val* disp);
 
-void noarg(Assembler& a, int v);
-void call(Assembler& a, int opcode, int target);
-void rst(Assembler& a, int t);
-void aluimm(Assembler& a, int v, int n, bool nonstandard);
-void alureg(Assembler& a, int v, int r, bool nonstandard);
-void rotate(Assembler& a, int v, int r);
-void incdec8(Assembler& a, int v, int r);
-void adchl(Assembler& a, int v, int rr);
-void add16(Assembler& a, int m, int e);
-void addmarmar(Assembler& a, int m1, int m2);
-void incdec16(Assembler& a, int v, int e);
-void stack(Assembler& a, int v, int p);
-void bitop(Assembler& a, int v, int b, int r);
-void jpind(Assembler& a, int m);
-void ret(Assembler& a, int opcode);
-void ldregreg(Assembler& a, int r1, int r2);
-void ldregimm(Assembler& a, int r, int n);
-void ldregrp(Assembler& a, int r, int rp);
-void ldregmem(Assembler& a, int r, int nn);
-void ldrpa(Assembler& a, int rp);
-void ldmema(Assembler& a, int nn);
-void ldregmisc(Assembler& a, int r, int misc);
-void ldmisca(Assembler& a, int misc);
-void ldevenimm(Assembler& a, int e, int nn);
-void ldevenmem(Assembler& a, int e, int nn);
-void ldmemeven(Assembler& a, int nn, int e);
-void ldevenmar(Assembler& a, int e, int m);
-void exrphl(Assembler& a, int rp);
-void exafaf(Assembler& a);
-void exsp(Assembler& a, int m);
-void inport(Assembler& a, int r, int port);
-void inregc(Assembler& a, int r);
-void infc(Assembler& a);
-void outport(Assembler& a, int port);
-void outcreg(Assembler& a, int r);
-void im(Assembler& a, int mode);
+void noarg(ParseLayer& a, int v);
+void call(ParseLayer& a, int opcode, int target);
+void rst(ParseLayer& a, int t);
+void aluimm(ParseLayer& a, int v, int n, bool nonstandard);
+void alureg(ParseLayer& a, int v, int r, bool nonstandard);
+void rotate(ParseLayer& a, int v, int r);
+void incdec8(ParseLayer& a, int v, int r);
+void adchl(ParseLayer& a, int v, int rr);
+void add16(ParseLayer& a, int m, int e);
+void addmarmar(ParseLayer& a, int m1, int m2);
+void incdec16(ParseLayer& a, int v, int e);
+void stack(ParseLayer& a, int v, int p);
+void bitop(ParseLayer& a, int v, int b, int r);
+void jpind(ParseLayer& a, int m);
+void ret(ParseLayer& a, int opcode);
+void ldregreg(ParseLayer& a, int r1, int r2);
+void ldregimm(ParseLayer& a, int r, int n);
+void ldregrp(ParseLayer& a, int r, int rp);
+void ldregmem(ParseLayer& a, int r, int nn);
+void ldrpa(ParseLayer& a, int rp);
+void ldmema(ParseLayer& a, int nn);
+void ldregmisc(ParseLayer& a, int r, int misc);
+void ldmisca(ParseLayer& a, int misc);
+void ldevenimm(ParseLayer& a, int e, int nn);
+void ldevenmem(ParseLayer& a, int e, int nn);
+void ldmemeven(ParseLayer& a, int nn, int e);
+void ldevenmar(ParseLayer& a, int e, int m);
+void exrphl(ParseLayer& a, int rp);
+void exafaf(ParseLayer& a);
+void exsp(ParseLayer& a, int m);
+void inport(ParseLayer& a, int r, int port);
+void inregc(ParseLayer& a, int r);
+void infc(ParseLayer& a);
+void outport(ParseLayer& a, int port);
+void outcreg(ParseLayer& a, int r);
+void im(ParseLayer& a, int mode);
 
 }  // namespace instructions
 

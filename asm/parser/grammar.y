@@ -2,15 +2,14 @@
  * one call long; the work is in statements.cpp and the encoders. */
 
 /* Only declarations: this header is also the lexer's token numbering
- * (source/tokens.h), so it must not pull in the parser's headers. */
+ * (symbols/tokens.h), so it must not pull in the parser's headers. */
 %code requires {
-namespace quarl { struct Assembler; struct Val; }
+namespace quarl { struct ParseLayer; struct Val; }
 }
 
 %{
-#include "driver/assembler.h"
 #include "parser/encode.h"
-#include "parser/parser.h"
+#include "parser/layer.h"
 #include "parser/statements.h"
 
 // The value stack holds plain structs, so it may grow by copying: without
@@ -36,16 +35,16 @@ using namespace quarl::macroactions;
 
 %define api.pure full
 %define api.value.type {quarl::Val}
-%parse-param {quarl::Assembler& a}
-%lex-param {quarl::Assembler& a}
+%parse-param {quarl::ParseLayer& a}
+%lex-param {quarl::ParseLayer& a}
 
 %code {
-static int yylex(YYSTYPE* lval, quarl::Assembler& a);
-static void yyerror(quarl::Assembler& a, const char* msg);
+static int yylex(YYSTYPE* lval, quarl::ParseLayer& a);
+static void yyerror(quarl::ParseLayer& a, const char* msg);
 }
 
 /* The one token numbering: the lexer takes it from the generated header
- * (source/tokens.h). The numbers are written out because they are also
+ * (symbols/tokens.h). The numbers are written out because they are also
  * stored in items and symbol files. */
 %token QSTRING 258 NOARGOP 259 ADCSBC 260 ADDOP 261 ALUOP 262 BITOP 263
 %token CALLOP 264 INCDECOP 265 DJNZOP 266 EXOP 267 IMOP 268 PHASEOP 269
@@ -315,12 +314,12 @@ defsym
 /* Reduced right after the keyword, before the argument is read: the
  * argument comes from the argument reader. */
 argstart
-  : %empty                                  { setargmode(a.mac, true); }
+  : %empty                                  { setargmode(a.lex, true); }
   ;
 
 /* Reduced right after the argument, before the next token is read. */
 argend
-  : %empty                                  { setargmode(a.mac, false); }
+  : %empty                                  { setargmode(a.lex, false); }
   ;
 
 expr
@@ -352,14 +351,16 @@ expr
 
 %%
 
-static int yylex(YYSTYPE* lval, quarl::Assembler& a) {
+static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
   int t = quarl::nexttoken(a);
+  // An equ's expression starts with no undefined symbol seen.
+  if (t == quarl::EQUOP) quarl::forgetforward(a.stmt);
   const quarl::TokVal& v = a.lex.tokval;
   *lval = Val{v.num, false, v.item, v.str};
   return t;
 }
 
 // Syntax errors are reported by the recovery productions, never here.
-static void yyerror(quarl::Assembler&, const char*) {}
+static void yyerror(quarl::ParseLayer&, const char*) {}
 
-void quarl::parsepass(Assembler& a) { yyparse(a); }
+void quarl::parsepass(ParseLayer& a) { yyparse(a); }

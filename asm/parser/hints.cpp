@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "driver/assembler.h"
+#include "parser/layer.h"
 #include "parser/encode.h"
-#include "source/keywords.h"
+#include "symbols/keywords.h"
 
 namespace quarl {
 
 namespace {
 
-bool hinting(const Assembler& a) { return a.opt.optimhints && a.pass2; }
+bool hinting(const ParseLayer& a) { return a.opt.optimhints && a.pass2; }
 
 // jp, jp nz, z, nc, c have a jr form: jp itself and jp cc up to jp c.
 constexpr int kLastJrOpcode = instructions::kOpJpCond + instructions::kCondC;
@@ -26,19 +26,19 @@ static_assert(WarnSlaA < kWarnings);
 
 }  // namespace
 
-void hintjp(Assembler& a, int opcode, int target) {
+void hintjp(ParseLayer& a, int opcode, int target) {
   if (!hinting(a) || opcode > kLastJrOpcode || a.opt.only8080) return;
-  if (inreach(reldisp(a, target))) warn(a, WarnJpToJr, 0);
+  if (inreach(reldisp(a, target))) warn(a, WarnJpToJr);
 }
 
-void hintlda0(Assembler& a, int r, int n) {
+void hintlda0(ParseLayer& a, int r, int n) {
   if (hinting(a) && static_cast<std::uint16_t>(n) == 0 && (r & 0xFF) == kRegA)
-    warn(a, WarnLdAZero, 0);
+    warn(a, WarnLdAZero);
 }
 
-void hintrotate(Assembler& a, int v, int r) {
+void hintrotate(ParseLayer& a, int v, int r) {
   if (hinting(a) && (r & 0xFF) == kRegA && v <= kLastHintedRotate)
-    warn(a, static_cast<Warning>(WarnRlcA + v), 0);
+    warn(a, static_cast<Warning>(WarnRlcA + v));
 }
 
 }  // namespace quarl

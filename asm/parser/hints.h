@@ -3,13 +3,13 @@
 
 namespace quarl {
 
-struct Assembler;
+struct ParseLayer;
 
 // jp or jp nz/z/nc/c whose target a jr could reach (never with -z).
-void hintjp(Assembler& a, int opcode, int target);
+void hintjp(ParseLayer& a, int opcode, int target);
 // ld a,0.
-void hintlda0(Assembler& a, int r, int n);
+void hintlda0(ParseLayer& a, int r, int n);
 // rlc/rrc/rl/rr/sla a.
-void hintrotate(Assembler& a, int v, int r);
+void hintrotate(ParseLayer& a, int v, int r);
 
 }  // namespace quarl

@@ -3,33 +3,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace quarl {
 
-struct Assembler;
+struct ParseLayer;
 
-constexpr int kCondLevels = 20;   // base level and 19 open ifs
-constexpr int kIfRecords = 1024;  // if outcomes recorded in pass 1
 constexpr std::int64_t kAddressSpace = 0x10000;
-
-// Where an if stands, as messages name a line: inside a macro expansion
-// that is the call's line.
-struct IfPlace {
-  std::string file;
-  long line = 0;
-};
-
-struct CondState {
-  std::array<std::uint8_t, kCondLevels> condstack{};  // non-zero: skipping
-  int condtop = 0;
-  // The if that opened each level, for the one still open when a pass ends.
-  std::array<IfPlace, kCondLevels> ifplace{};
-  std::array<std::uint8_t, kIfRecords> ifrecord{};  // pass 1's outcomes, 1: false
-  int ifcount = 0;                                  // outcomes recorded in pass 1
-  int ifpos = 0;                                    // next outcome to replay in pass 2
-};
+constexpr std::size_t kEmitMax = 200;  // bytes of one statement
+constexpr char kMsgEmitOverflow[] = "emit buffer overflow";
 
 struct StatementState {
   std::uint16_t loccnt = 0;  // the value of '$'
@@ -47,6 +32,27 @@ struct StatementState {
   std::string wsymname;     // symbol file to write after pass 2
   bool fwdseen = false;     // an expression used an undefined symbol
   std::int16_t ixdisp = 0;  // displacement of the last (ix+d) or (iy+d)
+  // The real location counter has left its pass-start 0 (by code, org or
+  // defs) in this pass; a wrap back to 0 does not undo it.
+  bool begun = false;
+};
+
+// The bytes of the statement being assembled.
+struct EmitBuffer {
+  std::array<std::uint8_t, kEmitMax> bytes{};
+  std::size_t len = 0;
+};
+
+// What the end of a statement hands to the listing and the object: the
+// statement's address and bytes (the line's text, number and flags are the
+// reader's and the diagnostics').
+struct LineRecord {
+  bool hasaddr = false;  // a code line: address and bytes columns
+  std::uint16_t addr = 0;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  bool forced = false;  // an if or else line: listed even where skipping starts
+  bool flagsonly = false;  // a listing control: its flags counted, nothing listed
 };
 
 // The address the next byte really goes to: inside a phase, loccnt is the
@@ -79,17 +85,44 @@ inline void setfullloc(StatementState& s, std::int64_t v) {
   s.locwrap = static_cast<std::int32_t>(wraps);
 }
 
-// Start of every pass: '$' at 0, unwrapped, outside any phase. What the
-// run keeps (the first org, the start address, the symbol file to write)
-// stays.
+// Start of every pass: '$' at 0, unwrapped, outside any phase, no image
+// begun. What the run keeps (the first org, the start address, the symbol
+// file to write) stays.
 void stmtpassstart(StatementState& s);
 
-// No undefined symbol seen yet in the expression to come (an equ's).
+// Start of every pass: no statement bytes.
+inline void emitpassstart(EmitBuffer& e) { e.len = 0; }
+
+// After loccnt changed: the real image has begun once its address is not 0.
+inline void noteloc(StatementState& s) {
+  if (realaddr(s) != 0) s.begun = true;
+}
+
+// No undefined symbol seen yet in the expression to come (an equ's), or
+// one seen.
 inline void forgetforward(StatementState& s) { s.fwdseen = false; }
+inline void noteforward(StatementState& s) { s.fwdseen = true; }
+
+// The symbol file the wsym statement names, written after pass 2.
+inline void setwsym(StatementState& s, const char* name) { s.wsymname = name; }
 
 // A statement's n bytes are done: '$' moves past them, its wraps kept.
 inline void advanceloc(StatementState& s, std::int64_t n) { setfullloc(s, fullloc(s) + n); }
 
-void parsepass(Assembler& a);
+// One instruction: its bytes (1 to 4, low 8 bits of each) into the emit
+// buffer, with the 8080 check on the first byte under -z.
+void emit(ParseLayer& a, std::initializer_list<int> bytes);
+// Data bytes: the same without the 8080 check.
+void emitdata(ParseLayer& a, std::initializer_list<int> bytes);
+
+// End of a statement that has an address: the line with addr and the
+// statement's bytes handed on (pass 2) or its flags reported (pass 1);
+// loccnt advanced past the bytes, the emit buffer and line emptied.
+void listcode(ParseLayer& a, std::uint16_t addr, bool forced = false);
+// End of a statement listed without address or bytes.
+void listline(ParseLayer& a, bool forced = false);
+
+// Reads the whole source for one pass.
+void parsepass(ParseLayer& a);
 
 }  // namespace quarl

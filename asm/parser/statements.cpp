@@ -5,50 +5,36 @@
 #include <cstring>
 #include <string>
 
-#include "driver/assembler.h"
-#include "parser/cond.h"
-#include "symbols/symfile.h"
+#include "parser/layer.h"
 
 namespace quarl::parseractions {
+
+using namespace macroactions;
 
 namespace {
 
 std::int16_t s16(int v) { return static_cast<std::int16_t>(v); }
 
 // v is a full address: one past FFFFh is kept as such (parser.h).
-void setloc(Assembler& a, std::int64_t v) {
+void setloc(ParseLayer& a, std::int64_t v) {
   setfullloc(a.stmt, v);
-  noteloc(a);
+  noteloc(a.stmt);
 }
 
 bool definable(int kind, int allowed) { return kind == UNDEFSYM || kind == allowed; }
 
 // A symbol that may not take this definition becomes MULTISYM, with M.
-void multiple(Assembler& a, Item* s) {
+void multiple(ParseLayer& a, Item* s) {
   errflag(a, ErrM);
   setkind(*s, MULTISYM);
 }
 
 // if and else lines are listed even when they open a skipped section.
-template <class End>
-void listforced(Assembler& a, End end) {
-  auto saved = a.opt.falselist;
-  a.opt.falselist = 1;
-  end();
-  a.opt.falselist = saved;
-}
-
-// Reports a statement's own flags without listing it.
-void ownflags(Assembler& a) {
-  if (a.pass2)
-    listerrs(a, false);
-  else
-    reporterrs(a);
-}
+constexpr bool kForced = true;
 
 }  // namespace
 
-void deflabel(Assembler& a, Item* s) {
+void deflabel(ParseLayer& a, Item* s) {
   switch (s->kind) {
     case UNDEFSYM:
       if (a.pass2) {
@@ -67,16 +53,16 @@ void deflabel(Assembler& a, Item* s) {
   }
 }
 
-void labelonly(Assembler& a, const Item* label) {
+void labelonly(ParseLayer& a, const Item* label) {
   if (label)
     listcode(a, a.stmt.loccnt);
   else
     listline(a);
 }
 
-void defequ(Assembler& a, Item* s, Val v) {
+void defequ(ParseLayer& a, Item* s, Val v) {
   if (!a.pass2) setfwdref(*s, a.stmt.fwdseen);
-  a.stmt.fwdseen = false;
+  forgetforward(a.stmt);
   if (s->kind == UNDEFSYM || s->kind == OLDEQUSYM) {
     setitem(*s, EQUSYM, v.num);
   } else {
@@ -85,7 +71,7 @@ void defequ(Assembler& a, Item* s, Val v) {
   listcode(a, static_cast<std::uint16_t>(v.num));
 }
 
-void defdefl(Assembler& a, Item* s, Val v) {
+void defdefl(ParseLayer& a, Item* s, Val v) {
   if (definable(s->kind, DEFLSYM)) {
     setitem(*s, DEFLSYM, v.num);
   } else {
@@ -94,7 +80,7 @@ void defdefl(Assembler& a, Item* s, Val v) {
   listcode(a, static_cast<std::uint16_t>(v.num));
 }
 
-void defminmax(Assembler& a, Item* s, int which, Val x, Val y) {
+void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y) {
   if (definable(s->kind, DEFLSYM)) {
     setitem(*s, DEFLSYM, which ? std::max(x.num, y.num) : std::min(x.num, y.num));
   } else {
@@ -103,27 +89,28 @@ void defminmax(Assembler& a, Item* s, int which, Val x, Val y) {
   listcode(a, static_cast<std::uint16_t>(s->value));
 }
 
-void endstmt(Assembler& a, const Val* start) {
+void endstmt(ParseLayer& a, const Val* start) {
   if (start) {
-    a.stmt.startset = true;
-    a.stmt.startaddr = static_cast<std::uint16_t>(start->num);
+    StatementState& st = a.stmt;
+    st.startset = true;
+    st.startaddr = static_cast<std::uint16_t>(start->num);
   }
   listcode(a, start ? static_cast<std::uint16_t>(start->num) : a.stmt.loccnt);
   // Nothing after the end statement is read in this pass.
   pushback(a.src, 0);
 }
 
-void defsstmt(Assembler& a, Val v) {
+void defsstmt(ParseLayer& a, Val v) {
   // A reservation that runs past FFFFh leaves whatever follows it without
   // an address, as code there would be.
   if (v.num < 0 || passestop(a.stmt, v.num)) errflag(a, ErrV);
   listcode(a, a.stmt.loccnt);
   if (v.num == 0) return;
-  objdefs(a, v.num);
+  a.writedefs(v.num);
   setloc(a, fullloc(a.stmt) + v.num);
 }
 
-void dephasestmt(Assembler& a) {
+void dephasestmt(ParseLayer& a) {
   StatementState& st = a.stmt;
   if (!st.phaseon) {
     errflag(a, ErrO);
@@ -134,13 +121,13 @@ void dephasestmt(Assembler& a) {
   setloc(a, real);
 }
 
-void orgstmt(Assembler& a, Val v) {
+void orgstmt(ParseLayer& a, Val v) {
   StatementState& st = a.stmt;
   std::uint16_t to = static_cast<std::uint16_t>(v.num);
   if (st.firstorg) {
     // Code before the first org starts the image at 0: the load address
     // must say so.
-    if (!a.obj.begun) st.loadaddr = to;
+    if (!st.begun) st.loadaddr = to;
     st.firstorg = false;
   }
   if (st.phaseon) {
@@ -148,7 +135,7 @@ void orgstmt(Assembler& a, Val v) {
     dephasestmt(a);
   }
   if (to != st.loccnt) {
-    objorg(a, to);
+    a.writeorg(st.loccnt, to, st.begun);
     setloc(a, to);
   } else {
     // The counter is where the org puts it, not 10000h above.
@@ -156,7 +143,7 @@ void orgstmt(Assembler& a, Val v) {
   }
 }
 
-void phasestmt(Assembler& a, Val v) {
+void phasestmt(ParseLayer& a, Val v) {
   StatementState& st = a.stmt;
   if (st.phaseon) {
     errflag(a, ErrO);
@@ -169,18 +156,18 @@ void phasestmt(Assembler& a, Val v) {
   setfullloc(st, st.phasebase);
 }
 
-void byteitem(Assembler& a, Val v) {
+void byteitem(ParseLayer& a, Val v) {
   if (v.num < -128 || v.num > 255) errflag(a, ErrV);
   emitdata(a, {v.num});
 }
 
-void bytestring(Assembler& a, const char* text) {
+void bytestring(ParseLayer& a, const char* text) {
   for (const char* p = text; *p; ++p) emitdata(a, {static_cast<unsigned char>(*p)});
 }
 
-void charpair(Assembler& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0xFF}); }
+void charpair(ParseLayer& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0xFF}); }
 
-void worditem(Assembler& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0xFF}); }
+void worditem(ParseLayer& a, Val v) { emitdata(a, {v.num & 0xFF, (v.num >> 8) & 0xFF}); }
 
 namespace {
 
@@ -198,12 +185,12 @@ std::string includename(const char* text) {
 
 }  // namespace
 
-void argpseudo(Assembler& a, int op, const char* text) {
+void argpseudo(ParseLayer& a, int op, const char* text) {
   listline(a);
   switch (op) {
     case 0: {  // title
       std::size_t n = std::min(std::strlen(text), kTitleLen);
-      settitle(a.list, std::string_view(text, n));
+      a.listtitle(std::string_view(text, n));
       break;
     }
     case 1:  // rsym
@@ -213,7 +200,7 @@ void argpseudo(Assembler& a, int op, const char* text) {
         replaysym(a);
       break;
     case 2:  // wsym: written after pass 2
-      a.stmt.wsymname = text;
+      setwsym(a.stmt, text);
       break;
     case 3:  // include, read
       pushsource(a, includename(text));
@@ -221,89 +208,86 @@ void argpseudo(Assembler& a, int op, const char* text) {
   }
 }
 
-void argmissing(Assembler& a) {
+void argmissing(ParseLayer& a) {
   refusal(a, kMsgArgpseudoError);
   listcode(a, a.stmt.loccnt);
 }
 
-void listctl(Assembler& a, int op, Val v) {
+void listctl(ParseLayer& a, int op, Val v) {
   // The statement is never listed; its own flags are reported with its own
   // line, and its text must not be carried into the next line.
-  ownflags(a);
-  endline(a.src);
-  if (!a.pass2) return;
-  Options& o = a.opt;
-  const int n = v.num;
-  // A switch first returns to its command-line setting, so 0 restores it.
-  // glist turns its switch on with a negative argument: a positive one
-  // drops the continuation lines, as -g does.
-  auto setswitch = [n](auto& value, auto opt, bool onwhenpositive = true) {
-    value = opt;
-    if (n != 0) value = (n > 0) == onwhenpositive;
-  };
-  switch (op) {
-    case ListList:
-      if (n != 0) setlistoff(a.src, n < 0);
-      break;
-    // An eject or space on a line that is not listed leaves the page as
-    // it is: a break in its count would put the next header mid-sheet.
-    case ListEject:
-      if (n != 0 && islisted(a)) ejectpage(a);
-      break;
-    case ListSpace:
-      if (!islisted(a)) break;
-      if (a.list.pageline + n > kPageLines)
-        ejectpage(a);
-      else
-        spacelines(a, n);
-      break;
-    case ListElist: setswitch(o.errlist, o.errlistopt); break;
-    case ListFlist: setswitch(o.falselist, o.falselistopt); break;
-    case ListMlist: setswitch(o.maclist, o.maclistopt); break;
-    case ListGlist: setswitch(o.allhex, o.allhexopt, false); break;
-    default: break;  // nolist changes nothing
-  }
-}
-
-void ifstmt(Assembler& a, Val v) {
-  CondState& c = a.cond;
-  if (c.condtop == kCondLevels - 1) fatal(a, kMsgTooManyIfs);
-  std::uint8_t outcome = v.num == 0 ? 1 : 0;
-  if (!a.pass2) {
-    if (c.ifcount == kIfRecords) fatal(a, kMsgTooManyIfsRecord);
-    c.ifrecord[c.ifcount++] = outcome;
-    pushif(a, outcome);
-  } else {
-    // Pass 2 replays pass 1's decision, so both passes skip the same lines.
-    // An if that pass 1 never evaluated (the source changed under us) is
-    // a disagreement between the passes too.
-    bool known = c.ifpos < c.ifcount;
-    std::uint8_t recorded = known ? c.ifrecord[c.ifpos++] : outcome;
-    if (!known || recorded != outcome) errflag(a, ErrP);
-    pushif(a, recorded);
-  }
-  listforced(a, [&] { listcode(a, static_cast<std::uint16_t>(v.num)); });
-}
-
-void elsestmt(Assembler& a) {
-  CondState& c = a.cond;
-  c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1;
-  listforced(a, [&] { listline(a); });
-}
-
-void endifstmt(Assembler& a) {
-  CondState& c = a.cond;
-  if (c.condtop == 0)
-    errflag(a, ErrB);
+  if (a.pass2)
+    a.writeline(LineRecord{false, 0, nullptr, 0, false, true});
   else
-    --c.condtop;
+    reporterrs(a);
+  endline(a.src);
+  if (a.pass2) a.listcontrol(op, v.num);
+}
+
+void ifstmt(ParseLayer& a, Val v) {
+  if (!condif(a, v.num != 0)) errflag(a, ErrP);
+  listcode(a, static_cast<std::uint16_t>(v.num), kForced);
+}
+
+void elsestmt(ParseLayer& a) {
+  condelse(a.cond);
+  listline(a, kForced);
+}
+
+void endifstmt(ParseLayer& a) {
+  if (!condendif(a.cond)) errflag(a, ErrB);
   listline(a);
 }
 
-void stmterror(Assembler& a, int lookahead, int empty) {
+void macdefine(ParseLayer& a, Item* name) {
+  defbegin(a, name);
+  listline(a);
+  defbody(a);
+}
+
+int macstored(ParseLayer& a, Item* name) {
+  setkind(*name, MACROSYM);
+  // A NUL ends the input here as anywhere else: the line that holds it is
+  // listed and nothing after it is read.
+  bool nul = false;
+  auto next = [&] {
+    int t = nexttoken(a);
+    if (t == 0 && atnul(a.src)) nul = true;
+    return t;
+  };
+  // Reads a line's tokens from t on, lists the line and says whether endm
+  // was among them: the capture ended the body at that word wherever it
+  // stood among the line's tokens, a label before it included.
+  auto toend = [&](int t) {
+    bool endm = false;
+    for (; t != '\n' && t != 0; t = next())
+      if (t == ENDMOP) endm = true;
+    // The lines are only listed, not assembled: what the lexer flags in
+    // them without the parser (the quote of ex af,af' read as an open
+    // string) is no error of theirs. The capture flags nothing either.
+    dropflags(a.err);
+    listline(a);
+    return endm;
+  };
+  toend(next());  // the rest of the definition line
+  while (!nul) {
+    int t = next();
+    // At the end of the file, what is listed is where the endm line would be.
+    if (toend(t) || t == 0) break;
+  }
+  return nul ? 0 : next();
+}
+
+void maccall(ParseLayer& a, Item* name) {
+  callready(a, name);
+  listcode(a, a.stmt.loccnt);
+  callenter(a, name);
+}
+
+void stmterror(ParseLayer& a, int lookahead, int empty) {
   refusal(a, kMsgStatementError);
   setquotemode(a.lex, false);
-  setargmode(a.mac, false);
+  setargmode(a.lex, false);
   int t = lookahead == empty ? nexttoken(a) : lookahead;
   while (t != '\n' && t != 0) t = nexttoken(a);
   macroactions::droppending(a);
@@ -312,12 +296,12 @@ void stmterror(Assembler& a, int lookahead, int empty) {
 
 Val exprnum(std::int16_t n) { return Val{n, false, nullptr, nullptr}; }
 
-Val exprsym(Assembler& a, int kind, Item* s) {
+Val exprsym(ParseLayer& a, int kind, Item* s) {
   auto use = [](Item* i) { countref(*i); };
   switch (kind) {
     case UNDEFSYM:
       errflag(a, ErrU);
-      a.stmt.fwdseen = true;
+      noteforward(a.stmt);
       return Val{0, true, nullptr, nullptr};
     case OLDEQUSYM:
       use(s);
@@ -329,12 +313,12 @@ Val exprsym(Assembler& a, int kind, Item* s) {
   return exprnum(s->value);
 }
 
-Val exprerror(Assembler& a) {
+Val exprerror(ParseLayer& a) {
   errflag(a, ErrE);
   return exprnum(0);
 }
 
-Val exprbinary(Assembler& a, int op, Val x, Val y) {
+Val exprbinary(ParseLayer& a, int op, Val x, Val y) {
   int l = x.num, r = y.num;
   bool undef = x.undef || y.undef;
   int v = 0;
@@ -385,6 +369,7 @@ void stmtpassstart(StatementState& s) {
   s.loccnt = 0;
   s.locwrap = 0;
   s.phaseon = false;
+  s.begun = false;
 }
 
 }  // namespace quarl

@@ -4,18 +4,17 @@
 
 #include <cstdint>
 
-#include "output/errors.h"
-#include "output/listing.h"
+#include "diagnostics/errors.h"
+#include "parser/parser.h"
 #include "parser/value.h"
 
 namespace quarl {
 
-struct Assembler;
+struct ParseLayer;
 
 constexpr char kMsgFileBad[] = "file bad";
 constexpr char kMsgStatementError[] = "statement error";
 constexpr char kMsgArgpseudoError[] = "ARGPSEUDO error";
-constexpr char kMsgTooManyIfsRecord[] = "Too many ifs!";
 constexpr std::size_t kTitleLen = 49;  // characters of a title kept
 
 // Listing-control keyword values.
@@ -27,36 +26,43 @@ using quarl::fatal;
 using quarl::listcode;
 
 // Labels, value definitions and the other statements.
-void deflabel(Assembler& a, Item* s);
-void labelonly(Assembler& a, const Item* label);
-void defequ(Assembler& a, Item* s, Val v);
-void defdefl(Assembler& a, Item* s, Val v);
-void defminmax(Assembler& a, Item* s, int which, Val x, Val y);
-void endstmt(Assembler& a, const Val* start);
-void defsstmt(Assembler& a, Val v);
-void orgstmt(Assembler& a, Val v);
-void phasestmt(Assembler& a, Val v);
-void dephasestmt(Assembler& a);
-void byteitem(Assembler& a, Val v);
-void bytestring(Assembler& a, const char* text);
-void charpair(Assembler& a, Val v);
-void worditem(Assembler& a, Val v);
-void argpseudo(Assembler& a, int op, const char* text);
-void argmissing(Assembler& a);
-void listctl(Assembler& a, int op, Val v);
-void ifstmt(Assembler& a, Val v);
-void elsestmt(Assembler& a);
-void endifstmt(Assembler& a);
+void deflabel(ParseLayer& a, Item* s);
+void labelonly(ParseLayer& a, const Item* label);
+void defequ(ParseLayer& a, Item* s, Val v);
+void defdefl(ParseLayer& a, Item* s, Val v);
+void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y);
+void endstmt(ParseLayer& a, const Val* start);
+void defsstmt(ParseLayer& a, Val v);
+void orgstmt(ParseLayer& a, Val v);
+void phasestmt(ParseLayer& a, Val v);
+void dephasestmt(ParseLayer& a);
+void byteitem(ParseLayer& a, Val v);
+void bytestring(ParseLayer& a, const char* text);
+void charpair(ParseLayer& a, Val v);
+void worditem(ParseLayer& a, Val v);
+void argpseudo(ParseLayer& a, int op, const char* text);
+void argmissing(ParseLayer& a);
+void listctl(ParseLayer& a, int op, Val v);
+void ifstmt(ParseLayer& a, Val v);
+void elsestmt(ParseLayer& a);
+void endifstmt(ParseLayer& a);
+
+// The macro statements: a definition (its line listed before its body is
+// stored), a definition met again (returns the first token after it, the
+// parser's lookahead), and a call (its line listed before the body is read).
+void macdefine(ParseLayer& a, Item* name);
+int macstored(ParseLayer& a, Item* name);
+void maccall(ParseLayer& a, Item* name);
 
 // The statement error: message, F, rest of the line dropped, line listed.
 // lookahead is the parser's current token (or its "empty" code).
-void stmterror(Assembler& a, int lookahead, int empty);
+void stmterror(ParseLayer& a, int lookahead, int empty);
 
 // Expressions.
 Val exprnum(std::int16_t n);
-Val exprsym(Assembler& a, int kind, Item* s);
-Val exprerror(Assembler& a);
-Val exprbinary(Assembler& a, int op, Val x, Val y);
+Val exprsym(ParseLayer& a, int kind, Item* s);
+Val exprerror(ParseLayer& a);
+Val exprbinary(ParseLayer& a, int op, Val x, Val y);
 Val exprunary(int op, Val x);
 
 }  // namespace parseractions

@@ -14,6 +14,11 @@
 
 namespace quarl {
 
+void slashfix(std::string& name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+}
+
 std::string hostname(std::string_view name) {
   std::string host(name);
 #ifndef _WIN32

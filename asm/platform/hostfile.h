@@ -15,6 +15,9 @@ namespace quarl {
 // written.
 std::string hostname(std::string_view name);
 
+// '/' becomes '\' in names written in a source.
+void slashfix(std::string& name);
+
 // True for both separators: a name typed on a POSIX shell may use '/'.
 constexpr bool isdirsep(char c) { return c == '\\' || c == '/'; }
 

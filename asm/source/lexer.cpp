@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <array>
 
-#include "driver/assembler.h"
-#include "parser/cond.h"
-#include "source/keywords.h"
+#include "source/layer.h"
 
 namespace quarl {
 
 namespace {
-
-constexpr std::array<CharClass, 128> makeclasses() {
-  std::array<CharClass, 128> t{};
-  for (int c = 1; c < 128; ++c) t[c] = ClassPunct;
-  t[0] = ClassEnd;
-  t['\t'] = t['\r'] = t[' '] = ClassBlank;
-  t['&'] = ClassDigit;
-  for (int c = '0'; c <= '9'; ++c) t[c] = ClassDigit;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = ClassLetter;
-  t['_'] = ClassLetter;
-  t['?'] = t['@'] = ClassFirst;
-  return t;
-}
-constexpr std::array<CharClass, 128> kClasses = makeclasses();
 
 constexpr std::array<bool, 128> makenumcont() {
   std::array<bool, 128> t{};
@@ -39,7 +23,7 @@ int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 // The string buffer of the token being read.
 class StrBuf {
  public:
-  StrBuf(Assembler& a, const char* fullmsg) : a_(a), buf_(a.lex.strbuf), full_(fullmsg) {}
+  StrBuf(SourceLayer& a, const char* fullmsg) : a_(a), buf_(a.lex.strbuf), full_(fullmsg) {}
 
   void put(int c) {
     if (len_ == kStrMax) fatal(a_, full_);
@@ -55,20 +39,20 @@ class StrBuf {
   int at(std::size_t i) const { return static_cast<unsigned char>(buf_[i]); }
 
  private:
-  Assembler& a_;
+  SourceLayer& a_;
   std::array<char, kStrBuf>& buf_;
   const char* full_;
   std::size_t len_ = 0;
 };
 
-int nodollar(Assembler& a) {
+int nodollar(SourceLayer& a) {
   int c;
   do c = srcgetc(a);
   while (c == '$');
   return c;
 }
 
-int readname(Assembler& a, int c) {
+int readname(SourceLayer& a, int c) {
   StrBuf name(a, kMsgSymbolTooLong);
   name.put(lower(c));
   for (;;) {
@@ -79,7 +63,7 @@ int readname(Assembler& a, int c) {
   }
   pushback(a.src, c);
   if (name.size() > kNameLen) {
-    warn(a, WarnSymbolLength, 1);
+    warn(a, WarnSymbolLength);
     name.cut(kNameLen);
   }
   return findname(a, name.text(), UNDEFSYM);
@@ -95,12 +79,12 @@ bool roomfordigit(unsigned value, unsigned radix, int digit) {
   }
 }
 
-int numlit(Assembler& a, unsigned value) {
+int numlit(SourceLayer& a, unsigned value) {
   a.lex.tokval.num = static_cast<std::int16_t>(value);
   return NUMLIT;
 }
 
-int readnumber(Assembler& a, int c) {
+int readnumber(SourceLayer& a, int c) {
   bool hex = c == '&';
   if (hex) {
     c = nodollar(a);
@@ -152,7 +136,7 @@ int readnumber(Assembler& a, int c) {
   return numlit(a, value);
 }
 
-int readstring(Assembler& a, int quote) {
+int readstring(SourceLayer& a, int quote) {
   StrBuf str(a, kMsgStringOverflow);
   for (;;) {
     int c = srcgetc(a);
@@ -186,15 +170,16 @@ int readstring(Assembler& a, int quote) {
   return CHAR1;
 }
 
-bool nonstandard(std::string_view name) {
-  return name == "cmp" || name == "jmp" || name == "v" || name == "nv";
-}
-
 }  // namespace
 
-CharClass charclass(int c) { return c >= 0 && c < 128 ? kClasses[c] : ClassPunct; }
-
 bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
+
+void lexpassstart(LexState& lex) {
+  lex.argmode = false;
+  // Left as the previous pass ended it, a leading comma of the first call
+  // would be a separator in one pass and an empty argument in the other.
+  lex.argseen = 0;
+}
 
 void settext(LexState& lex, std::string_view text) {
   std::size_t n = std::min(text.size(), kStrMax);
@@ -203,8 +188,8 @@ void settext(LexState& lex, std::string_view text) {
   lex.tokval.str = lex.strbuf.data();
 }
 
-int nexttoken(Assembler& a) {
-  if (a.mac.argmode) return getarg(a);
+int nexttoken(SourceLayer& a) {
+  if (a.lex.argmode) return getarg(a);
   for (;;) {
     int c = srcgetc(a);
     switch (charclass(c)) {
@@ -232,8 +217,8 @@ int nexttoken(Assembler& a) {
   }
 }
 
-int findname(Assembler& a, std::string_view name, int kind) {
-  if (nonstandard(name)) warn(a, WarnNonStandard, 1);
+int findname(SourceLayer& a, std::string_view name, int kind) {
+  if (nonstandard(name)) warn(a, WarnNonStandard);
   const Item* item = findkeyword(name);
   Item* symbol = nullptr;
   if (!item) {
@@ -258,7 +243,6 @@ int findname(Assembler& a, std::string_view name, int kind) {
   }
   a.lex.tokval.item = symbol;
   a.lex.tokval.num = item->value;
-  if (item->kind == EQUOP) forgetforward(a.stmt);
   return item->kind;
 }
 

@@ -7,18 +7,20 @@
 #include <cstdint>
 #include <string_view>
 
-#include "source/tokens.h"
 #include "symbols/items.h"
+#include "symbols/keywords.h"
+#include "symbols/tokens.h"
 
 namespace quarl {
 
-struct Assembler;
+struct SourceLayer;
 
 constexpr std::size_t kStrBuf = 200;  // the string buffer, terminator included
 constexpr std::size_t kStrMax = kStrBuf - 1;
 constexpr std::size_t kNameLen = 40;  // names are cut to this length
 constexpr char kMsgSymbolTooLong[] = "Symbol too long";
 constexpr char kMsgStringOverflow[] = "string buffer overflow";
+constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
 
 // The value that comes with a token.
 struct TokVal {
@@ -31,19 +33,13 @@ struct LexState {
   std::array<char, kStrBuf> strbuf{};
   TokVal tokval;
   bool quotemode = false;  // a single quote is a character token (ex af,af')
+  // A macro call's arguments are read as text (getarg), not as tokens.
+  bool argmode = false;
+  // Arguments read since the last separator: a comma after one separates,
+  // a comma before any is an empty argument.
+  std::int16_t argseen = 0;
 };
 
-// Character classes of codes 0..127. Codes 128..255 are class 1: outside
-// strings they are tokens of their own that no statement accepts.
-enum CharClass : std::uint8_t {
-  ClassEnd,
-  ClassPunct,
-  ClassBlank,
-  ClassDigit,
-  ClassLetter,
-  ClassFirst
-};
-CharClass charclass(int c);
 // True for the characters that may continue a number.
 bool numcont(int c);
 
@@ -55,11 +51,22 @@ void settext(LexState& lex, std::string_view text);
 // not the start of a string.
 inline void setquotemode(LexState& lex, bool on) { lex.quotemode = on; }
 
+// In argument mode the lexer reads a call's arguments.
+inline void setargmode(LexState& lex, bool on) { lex.argmode = on; }
+
+// Start of every pass: no argument being read, and a leading comma of the
+// first call an empty argument in both passes.
+void lexpassstart(LexState& lex);
+
 // The next token; its value is left in a.lex.tokval.
-int nexttoken(Assembler& a);
+int nexttoken(SourceLayer& a);
+
+// The lexer in argument mode: MACROARG with the text in the string buffer,
+// ',' or the newline.
+int getarg(SourceLayer& a);
 
 // The one lookup for names: keywords first, then the item table, where a
 // new name is inserted with kind (0 only looks).
-int findname(Assembler& a, std::string_view name, int kind);
+int findname(SourceLayer& a, std::string_view name, int kind);
 
 }  // namespace quarl

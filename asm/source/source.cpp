@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "driver/assembler.h"
+#include "source/layer.h"
 
 namespace quarl {
 
@@ -38,7 +38,7 @@ long curline(const SourceState& src) {
   return e.lineno + (e.atlinestart ? 0 : 1);
 }
 
-int lineput(Assembler& a, int c) {
+int lineput(SourceLayer& a, int c) {
   if (c == -1) c = 0;
   SourceState& src = a.src;
   if (src.capturing) return c;
@@ -47,12 +47,25 @@ int lineput(Assembler& a, int c) {
   return c;
 }
 
-bool expanding(const Assembler& a) {
+bool expanding(const SourceLayer& a) {
   const SourceState& src = a.src;
-  return a.mac.macdepth > src.srcstack[src.depth].macdepth;
+  return a.exp.macdepth > src.srcstack[src.depth].macdepth;
 }
 
-int srcgetc(Assembler& a) {
+std::string_view linetext(const SourceState& src) {
+  std::string_view text(src.linebuf.data(), src.linelen);
+  return text.substr(0, text.find('\0'));
+}
+
+ReadState readstate(const SourceLayer& a) {
+  return {skipping(a.cond), a.src.listoff, a.exp.macdepth > 0};
+}
+
+std::string_view SourceLayer::placefile() const { return src.srcstack[src.depth].name; }
+long SourceLayer::placeline() const { return curline(src); }
+std::string_view SourceLayer::placetext() const { return linetext(src); }
+
+int srcgetc(SourceLayer& a) {
   SourceState& src = a.src;
   if (src.backchar != -1) {
     int c = src.backchar;
@@ -86,7 +99,7 @@ int srcgetc(Assembler& a) {
           c = e->file.get();
         }
         restorelistoff(src);
-        if (a.pass2 && islisted(a)) banner(a, e->name);
+        if (a.pass2) a.filebanner(e->name);
         if (c == -1 && expanding(a)) continue;
       }
     }
@@ -104,12 +117,12 @@ int srcgetc(Assembler& a) {
   }
 }
 
-int skiprest(Assembler& a, int c) {
+int skiprest(SourceLayer& a, int c) {
   while (c != '\n' && c != 0) c = srcgetc(a);
   return '\n';
 }
 
-void pushsource(Assembler& a, std::string name) {
+void pushsource(SourceLayer& a, std::string name) {
   SourceState& src = a.src;
   if (src.depth == kSourceFiles - 1) fatal(a, kMsgTooManyIncludes);
   slashfix(name);
@@ -118,7 +131,7 @@ void pushsource(Assembler& a, std::string name) {
   // A read that fails later ends the run the same way: it is no end of file.
   file.onfailure([&a, name] { fatalname(a, kMsgNoInclude, name); });
   noteinput(src, file);
-  if (a.pass2 && islisted(a)) banner(a, name);
+  if (a.pass2) a.filebanner(name);
   if (src.listoff) src.current().listoffmark = true;
   if (a.opt.noinclist) src.listoff = true;
   SourceEntry& e = src.srcstack[++src.depth];
@@ -127,10 +140,10 @@ void pushsource(Assembler& a, std::string name) {
   e.lineno = 0;
   e.listoffmark = false;
   e.atlinestart = true;
-  e.macdepth = a.mac.macdepth;
+  e.macdepth = a.exp.macdepth;
 }
 
-bool opensource(Assembler& a, std::string_view name) {
+bool opensource(SourceLayer& a, std::string_view name) {
   SourceState& src = a.src;
   src.depth = 0;
   SourceEntry& main = src.srcstack[0];

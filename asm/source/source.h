@@ -13,7 +13,7 @@
 
 namespace quarl {
 
-struct Assembler;
+struct SourceLayer;
 
 constexpr int kSourceFiles = 8;        // the main file and 7 nested includes
 constexpr std::size_t kLineMax = 200;  // line buffer; a line holds 199 and the terminator
@@ -53,11 +53,11 @@ struct SourceState {
 };
 
 // The next character, 0..255; 0 also ends the input.
-int srcgetc(Assembler& a);
+int srcgetc(SourceLayer& a);
 
 // True while the reader takes its characters from a macro expansion: one
 // was started since the current file was pushed.
-bool expanding(const Assembler& a);
+bool expanding(const SourceLayer& a);
 
 // The next srcgetc gives c without reading it again: it was appended and
 // counted when first read. 0 ends the input for the rest of the pass.
@@ -88,21 +88,28 @@ inline void droplastchar(SourceState& src) {
 inline void setlistoff(SourceState& src, bool off) { src.listoff = off; }
 
 // Reads up to the end of the line (or input) from c on; returns newline.
-int skiprest(Assembler& a, int c);
+int skiprest(SourceLayer& a, int c);
+
+// The line buffer's text as the listing and messages print it: up to its
+// first NUL, never past linelen.
+std::string_view linetext(const SourceState& src);
 
 // The number of the line being read, for messages, warnings and the
 // listing: a newline is counted when it is read, so until the current
 // line's own newline has come, that is lineno + 1.
 long curline(const SourceState& src);
 
+// A NUL byte has ended the input for the rest of the pass.
+inline bool atnul(const SourceState& src) { return src.atnul; }
+
 // Appends c to the line buffer (-1 as 0) and returns it.
-int lineput(Assembler& a, int c);
+int lineput(SourceLayer& a, int c);
 
 // Opens an include file and makes it current (name is slashfixed in place).
-void pushsource(Assembler& a, std::string name);
+void pushsource(SourceLayer& a, std::string name);
 
 // Makes the main file entry 0; false when it cannot be opened.
-bool opensource(Assembler& a, std::string_view name);
+bool opensource(SourceLayer& a, std::string_view name);
 
 // Start of pass 2: pass 2 must read what pass 1 read, even when pass 1
 // stopped inside an include file. Closes the include files still open,

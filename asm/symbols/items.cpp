@@ -3,9 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "driver/assembler.h"
-#include "output/errors.h"
-#include "source/tokens.h"
+#include "symbols/layer.h"
+#include "symbols/tokens.h"
 
 namespace quarl {
 
@@ -26,7 +25,7 @@ std::uint32_t fingerprint(std::string_view name) {
 
 }  // namespace
 
-Item* itemfind(Assembler& a, std::string_view name, int kind) {
+Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   ItemTable& t = a.items;
   int i = itemhash(name);
   std::uint32_t print = fingerprint(name);
@@ -56,6 +55,15 @@ Item* itemfind(Assembler& a, std::string_view name, int kind) {
 void rekind(ItemTable& t, int from, int to) {
   for (Item& it : t.slots)
     if (it.kind == from) it.kind = to;
+}
+
+void dropundefined(ItemTable& t) {
+  for (Item& it : t.slots) {
+    if (it.kind == UNDEFSYM) {
+      it.kind = 0;
+      --t.itemcount;
+    }
+  }
 }
 
 void changepass(ItemTable& t) {

@@ -11,7 +11,7 @@
 
 namespace quarl {
 
-struct Assembler;
+struct SymbolLayer;
 
 // One name with its value and kind; the keyword table uses the same record.
 struct Item {
@@ -53,7 +53,7 @@ int itemhash(std::string_view name);
 
 // Finds name; when absent, inserts it with kind (fatal "item table
 // overflow" at the 1981st name) or, with kind 0, returns null.
-Item* itemfind(Assembler& a, std::string_view name, int kind);
+Item* itemfind(SymbolLayer& a, std::string_view name, int kind);
 
 // What a statement does to a name it was handed: define it (a kind and a
 // value), change its kind alone, or count one more reference (saturating).
@@ -71,6 +71,10 @@ inline void countref(Item& it) {
 // Every name of kind from becomes of kind to (a definition's parameters
 // going back to plain names).
 void rekind(ItemTable& t, int from, int to);
+
+// Before a symbol file is written: the undefined names leave the table
+// (lowering itemcount); the table cannot be searched afterwards.
+void dropundefined(ItemTable& t);
 
 // Between the passes: refs to 0; EQUSYM, DEFLSYM and MACROSYM to their
 // previous-pass kinds.

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "driver/assembler.h"
+#include "symbols/keywords.h"
+#include "symbols/layer.h"
 #include "platform/hostfile.h"
-#include "source/tokens.h"
+#include "symbols/tokens.h"
 
 namespace quarl {
 
@@ -82,42 +83,51 @@ std::string_view recordname(const Record& r) {
 // give back in pass 2.
 bool lostinpass2(int kind) { return kind == MACROSYM || kind == DEFLSYM; }
 
-void enterrecord(Assembler& a, const Record& r, std::vector<SymImport>& imported) {
+// A record's name as the source would meet it: a reserved word is no
+// symbol, and a symbol already defined keeps its definition. Null for both.
+Item* undefinedname(SymbolLayer& a, std::string_view name) {
+  if (nonstandard(name)) warn(a, WarnNonStandard);
+  if (findkeyword(name)) return nullptr;
+  Item* item = itemfind(a, name, UNDEFSYM);
+  return item->kind == UNDEFSYM ? item : nullptr;
+}
+
+void enterrecord(SymbolLayer& a, const Record& r, std::vector<SymImport>& imported) {
   int kind = get16(r, kSymKindAt);
   std::string_view name = recordname(r);
   // Checked before the lookup, so that a skipped record inserts nothing.
   if (!filekind(kind) || !validname(name)) return;
-  if (findname(a, name, UNDEFSYM) != UNDEFSYM) return;
-  Item* item = a.lex.tokval.item;
+  Item* item = undefinedname(a, name);
+  if (!item) return;
   auto value = static_cast<std::int16_t>(get16(r, kSymValueAt));
   // Macro bodies follow the ones already stored.
   if (kind == MACROSYM || kind == OLDMACROSYM)
-    value = static_cast<std::int16_t>(value + a.mac.macbytes);
-  item->kind = kind;
-  item->value = value;
+    value = static_cast<std::int16_t>(value + a.store.macbytes);
+  setitem(*item, kind, value);
   if (lostinpass2(kind))
     imported.push_back({static_cast<int>(item - a.items.slots.data()), kind, value});
 }
 
-void appendmacros(Assembler& a, std::FILE* f) {
+void appendmacros(SymbolLayer& a, std::FILE* f) {
   // An expansion in progress reads on from where it stood, not from the
   // end of the appended data.
-  std::uint16_t readat = a.mac.store.position();
+  std::uint16_t readat = a.store.mio.position();
   std::array<std::uint8_t, kSymBlock> block;
   for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) != 0;) {
-    if (!storeappend(a.mac, block.data(), n)) {
+    if (!storeappend(a.store, block.data(), n)) {
       // The store is full: the rest of the bodies is lost, so the run
       // must not end as a success, and one message is enough.
       plainmsg(a, kMsgMioMemory);
       break;
     }
   }
-  storeseek(a, readat);
+  storeseek(a, a.store, readat);
 }
 
 }  // namespace
 
-void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
+void writesym(SymbolLayer& a, std::string name, std::string_view title,
+              const std::vector<FileId>& keep) {
   slashfix(name);
   // Opened without emptying it, so that a file the run read or wrote is
   // refused intact; nothing is changed before it is known to be free.
@@ -131,18 +141,13 @@ void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
   }
 
   ItemTable& t = a.items;
-  for (Item& it : t.slots) {
-    if (it.kind == UNDEFSYM) {
-      it.kind = 0;
-      --t.itemcount;
-    }
-  }
+  dropundefined(t);
 
   bool ok = true;
   auto write = [&](const void* p, std::size_t n) {
     if (n != 0 && std::fwrite(p, 1, n, f.get()) != n) ok = false;
   };
-  Record r = makerecord(a.list.pagetitle, kSymMark, static_cast<std::uint16_t>(t.itemcount));
+  Record r = makerecord(title, kSymMark, static_cast<std::uint16_t>(t.itemcount));
   write(r.data(), r.size());
   for (const Item& it : t.slots) {
     if (it.kind == 0) continue;
@@ -150,9 +155,9 @@ void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
     write(r.data(), r.size());
   }
 
-  storeseek(a, 0);
+  storeseek(a, a.store, 0);
   std::array<std::uint8_t, kSymBlock> block;
-  for (std::size_t n; (n = storeread(a.mac, block.data(), block.size())) != 0;)
+  for (std::size_t n; (n = storeread(a.store, block.data(), block.size())) != 0;)
     write(block.data(), n);
 
   // Closed here, so that a failing close is reported too.
@@ -160,7 +165,7 @@ void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep) {
   if (!ok) writefailed(a, kMsgSymbolWrite, name);
 }
 
-void readsym(Assembler& a, std::string name) {
+void readsym(SymbolLayer& a, std::string name) {
   // Every pass-1 rsym gets its list, so that pass 2 finds them by order.
   std::vector<SymImport>& imported = a.sym.imports.emplace_back();
   slashfix(name);
@@ -176,7 +181,7 @@ void readsym(Assembler& a, std::string name) {
   appendmacros(a, f.get());
 }
 
-void replaysym(Assembler& a) {
+void replaysym(SymbolLayer& a) {
   SymfileState& s = a.sym;
   if (s.replayed >= s.imports.size()) return;
   for (const SymImport& imp : s.imports[s.replayed++]) {
@@ -185,8 +190,7 @@ void replaysym(Assembler& a) {
     // the source stays.
     int after = imp.kind == MACROSYM ? OLDMACROSYM : UNDEFSYM;
     if (it.kind != after) continue;
-    it.kind = imp.kind;
-    it.value = imp.value;
+    setitem(it, imp.kind, imp.value);
   }
 }
 

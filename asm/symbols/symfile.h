@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hostfile.h"
 
 namespace quarl {
 
-struct Assembler;
+struct SymbolLayer;
 
 // A file is 45-byte records (name, value, kind; numbers 16-bit little
 // endian), a header record first, then the raw macro store.
@@ -42,20 +43,21 @@ struct SymfileState {
 };
 
 // After pass 2: empties the undefined names (lowering itemcount) and writes
-// the file. A file that cannot be created, or that is one of the run's own
+// the file, whose header record carries the listing's title. A file that cannot be created, or that is one of the run's own
 // files (keep: what it read and what it wrote), is reported and left as it
 // was, with the names untouched; a failed write is reported too. Either
 // fails the run, which still goes on to its end.
-void writesym(Assembler& a, std::string name, const std::vector<FileId>& keep = {});
+void writesym(SymbolLayer& a, std::string name, std::string_view title,
+              const std::vector<FileId>& keep = {});
 
 // Pass 1: enters the file's symbols that are new or still undefined, and
 // appends its macro data to the macro store. A file that cannot be opened
 // or lacks the mark is silently ignored; a record whose name has no end in
 // its field is skipped like any other malformed record.
-void readsym(Assembler& a, std::string name);
+void readsym(SymbolLayer& a, std::string name);
 
 // Pass 2: the rsym statement gives the macros and defl symbols it entered
 // in pass 1 their kinds back, so they are usable after it as in pass 1.
-void replaysym(Assembler& a);
+void replaysym(SymbolLayer& a);
 
 }  // namespace quarl

@@ -11,8 +11,8 @@
 
 #include "driver/assembler.h"
 #include "driver/run.h"
-#include "output/errors.h"
-#include "parser/cond.h"
+#include "diagnostics/errors.h"
+#include "source/cond.h"
 #include "parser/statements.h"
 #include "platform/clock.h"
 #include "support.h"

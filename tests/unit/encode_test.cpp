@@ -14,7 +14,7 @@
 
 #include "driver/assembler.h"
 #include "driver/run.h"
-#include "output/errors.h"
+#include "diagnostics/errors.h"
 #include "support.h"
 
 using quarltest::Args;

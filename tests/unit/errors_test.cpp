@@ -1,4 +1,4 @@
-#include "output/errors.h"
+#include "diagnostics/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "driver/assembler.h"
 #include "output/listing.h"
-#include "parser/cond.h"
+#include "source/cond.h"
 #include "source/source.h"
 #include "support.h"
 
@@ -214,7 +214,7 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
     f.a.opt.terse = c.terse;
     f.a.opt.nolisting = c.nolisting;
     f.a.src.listoff = c.listoff;
-    f.a.opt.errlist = c.errlist;
+    f.a.list.errlist = c.errlist;
     f.a.opt.showline = c.showline;
     quarl::errorat(f.a, c.kind, "inc.z", 7);
     EXPECT_EQ(f.out.text(), c.listing);
@@ -241,13 +241,12 @@ TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
     SCOPED_TRACE(c.pass2);
     StatementFixture f("\tif 1\n\tif 1\n\tdefb [\n", c.pass2);
     f.readline();
-    quarl::pushif(f.a, 0);
+    quarl::condif(f.a, true);
     f.readline();
-    quarl::pushif(f.a, 0);
+    quarl::condif(f.a, true);
     f.readline();
     f.raise({quarl::ErrE});
-    quarl::passflags(f.a);
-    quarl::condend(f.a);
+    quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
     EXPECT_EQ(f.a.cond.condtop, 0);
@@ -263,13 +262,12 @@ TEST(Errors, PassEndingWithNoIfOpenReportsNothing) {
     SCOPED_TRACE(pass2);
     StatementFixture f("\tif 0\n\tendif\n\telse\n", pass2);
     f.readline();
-    quarl::pushif(f.a, 1);
+    quarl::condif(f.a, false);
     f.readline();
-    --f.a.cond.condtop;
+    quarl::condendif(f.a.cond);
     f.readline();
-    f.a.cond.condstack[0] = 1;
-    quarl::passflags(f.a);
-    quarl::condend(f.a);
+    quarl::condelse(f.a.cond);  // an else without its if
+    quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), "");
     EXPECT_EQ(f.err.text(), "");
     EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 0u);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "driver/assembler.h"
-#include "output/errors.h"
-#include "source/tokens.h"
+#include "diagnostics/errors.h"
+#include "symbols/tokens.h"
 #include "support.h"
 
 using quarl::Item;

@@ -1,4 +1,4 @@
-#include "source/keywords.h"
+#include "symbols/keywords.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "source/tokens.h"
+#include "symbols/tokens.h"
 
 namespace {
 

@@ -267,15 +267,6 @@ TEST(Lexer, AndXorOrBecomeOperatorsAfterTwoBlanks) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Lexer, EquClearsTheForwardMark) {
-  SourceFixture f("x equ 1\n");
-  f.a.stmt.fwdseen = true;
-  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
-  EXPECT_TRUE(f.a.stmt.fwdseen);
-  EXPECT_EQ(quarl::nexttoken(f.a), quarl::EQUOP);
-  EXPECT_FALSE(f.a.stmt.fwdseen);
-}
-
 TEST(Lexer, NonStandardWordsWarnWithTheLineOfTheWord) {
   struct Warn {
     std::string source;

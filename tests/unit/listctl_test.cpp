@@ -128,33 +128,33 @@ TEST(ListControl, SwitchesRestoreTheirOptionThenFollowTheSign) {
   struct Switch {
     const char* name;
     int op;
-    std::function<void(quarl::Options&, int opt, int now)> set;
-    std::function<int(const quarl::Options&)> get;
+    std::function<void(quarl::Assembler&, int opt, int now)> set;
+    std::function<int(const quarl::Assembler&)> get;
   };
   const Switch elist{"elist", quarl::ListElist,
-                     [](quarl::Options& o, int opt, int now) {
-                       o.errlistopt = opt;
-                       o.errlist = now;
+                     [](quarl::Assembler& a, int opt, int now) {
+                       a.opt.errlistopt = opt;
+                       a.list.errlist = now;
                      },
-                     [](const quarl::Options& o) { return int{o.errlist}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.errlist}; }};
   const Switch flist{"flist", quarl::ListFlist,
-                     [](quarl::Options& o, int opt, int now) {
-                       o.falselistopt = static_cast<quarl::Counter>(opt);
-                       o.falselist = static_cast<quarl::Counter>(now);
+                     [](quarl::Assembler& a, int opt, int now) {
+                       a.opt.falselistopt = static_cast<quarl::Counter>(opt);
+                       a.list.falselist = static_cast<quarl::Counter>(now);
                      },
-                     [](const quarl::Options& o) { return int{o.falselist}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.falselist}; }};
   const Switch mlist{"mlist", quarl::ListMlist,
-                     [](quarl::Options& o, int opt, int now) {
-                       o.maclistopt = static_cast<quarl::Counter>(opt);
-                       o.maclist = static_cast<quarl::Counter>(now);
+                     [](quarl::Assembler& a, int opt, int now) {
+                       a.opt.maclistopt = static_cast<quarl::Counter>(opt);
+                       a.list.maclist = static_cast<quarl::Counter>(now);
                      },
-                     [](const quarl::Options& o) { return int{o.maclist}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.maclist}; }};
   const Switch glist{"glist", quarl::ListGlist,
-                     [](quarl::Options& o, int opt, int now) {
-                       o.allhexopt = opt;
-                       o.allhex = now;
+                     [](quarl::Assembler& a, int opt, int now) {
+                       a.opt.allhexopt = opt;
+                       a.list.allhex = now;
                      },
-                     [](const quarl::Options& o) { return int{o.allhex}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.allhex}; }};
   const struct {
     const Switch& sw;
     int opt, now, n, pass2, after;
@@ -172,9 +172,9 @@ TEST(ListControl, SwitchesRestoreTheirOptionThenFollowTheSign) {
   };
   for (const auto& c : cases) {
     ListFixture f(c.pass2);
-    c.sw.set(f.a.opt, c.opt, c.now);
+    c.sw.set(f.a, c.opt, c.now);
     f.listctl(c.sw.op, c.n);
-    EXPECT_EQ(c.sw.get(f.a.opt), c.after) << c.sw.name << " " << c.n << " with option " << c.opt
+    EXPECT_EQ(c.sw.get(f.a), c.after) << c.sw.name << " " << c.n << " with option " << c.opt
                                           << ", now " << c.now << ", pass " << c.pass2 + 1;
   }
 }
@@ -255,8 +255,8 @@ TEST(ListControl, EjectAndSpaceThatAreNotListedLeaveThePageAsItIs) {
     ListFixture f;
     f.paged();
     f.a.src.listoff = c.listoff;
-    f.a.mac.macdepth = c.macdepth;
-    f.a.opt.maclist = c.maclist;
+    f.a.exp.macdepth = c.macdepth;
+    f.a.list.maclist = c.maclist;
     f.a.list.pageline = c.pageline;
     f.listctl(c.op, c.n);
     EXPECT_EQ(f.out.text(), c.listing) << c.what;

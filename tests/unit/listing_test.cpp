@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/assembler.h"
-#include "output/errors.h"
+#include "diagnostics/errors.h"
 #include "source/source.h"
 #include "support.h"
 
@@ -29,13 +29,13 @@ TEST_P(ListCodeLayout, NineBytesSpreadOverContinuationLines) {
   const LongStatementCase& c = GetParam();
   StatementFixture f("\tdefb\tx\n");
   f.a.opt.linenums = c.linenums;
-  f.a.opt.allhex = c.allhex;
+  f.a.list.allhex = c.allhex;
   f.readline();
   f.bytes({0x01, 0x2B, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x8A, 0x9F});
   quarl::listcode(f.a, 0xAB0C);
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.a.stmt.loccnt, 9);
-  EXPECT_EQ(f.a.obj.emitlen, 0u);
+  EXPECT_EQ(f.a.emit.len, 0u);
   EXPECT_EQ(f.a.src.linelen, 0u);
 }
 
@@ -79,7 +79,7 @@ TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "");
   EXPECT_EQ(f.a.stmt.loccnt, 0x102);
-  EXPECT_EQ(f.a.obj.emitlen, 0u);
+  EXPECT_EQ(f.a.emit.len, 0u);
   EXPECT_EQ(f.a.src.linelen, 0u);
 }
 
@@ -166,7 +166,7 @@ TEST(Listing, LocationCounterWrapsAt64KAndBytesPastFFFFAreV) {
       quarl::listcode(f.a, c.start);
       EXPECT_EQ(f.a.stmt.loccnt, c.after);
       EXPECT_EQ(f.a.stmt.locwrap, c.wrapsafter);
-      EXPECT_EQ(f.a.obj.begun, c.begun);
+      EXPECT_EQ(f.a.stmt.begun, c.begun);
       // Pass 1 leaves V for pass 2, which lists, counts and reports it.
       if (pass2) {
         EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], c.value ? 1u : 0u);

@@ -9,6 +9,7 @@
 
 #include "driver/assembler.h"
 #include "driver/run.h"
+#include "parser/statements.h"
 #include "support.h"
 
 using quarl::Mio;
@@ -176,10 +177,8 @@ TEST(Input, ANulEndsTheInputWhereverItStands) {
 
 // A macro body stored at position 0, expanded with the given arguments.
 void expand(SourceFixture& f, const std::string& body, std::vector<const char*> args, int seq) {
-  quarl::MacroState& m = f.a.mac;
-  ASSERT_TRUE(m.store.mcreate());
-  for (char c : body) m.store.mput(static_cast<unsigned char>(c));
-  m.store.mseek(0, 0);
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
+  for (char c : body) ASSERT_TRUE(quarl::storebyte(f.a.store, static_cast<unsigned char>(c)));
   auto frame = std::make_unique<quarl::MacFrame>();
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (!args[i]) continue;
@@ -188,8 +187,7 @@ void expand(SourceFixture& f, const std::string& body, std::vector<const char*> 
     std::memcpy(frame->args[i].get(), args[i], n);
   }
   frame->seq = seq;
-  m.framestack[0] = std::move(frame);
-  m.macdepth = 1;
+  quarl::pushbody(f.a, std::move(frame), 0);
 }
 
 TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
@@ -209,8 +207,8 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   }
   // ld a,5 / ?b0000: jr ?b0000 / (nothing for a plain missing argument) / after
   EXPECT_EQ(text, "<274><281>,5\n?b0000:<273>?b0000\n\nafter\n");
-  EXPECT_EQ(f.a.mac.inventcount, 2);
-  EXPECT_EQ(f.a.mac.macdepth, 0);  // the body's 0 ended the expansion
+  EXPECT_EQ(f.a.exp.inventcount, 2);
+  EXPECT_EQ(f.a.exp.macdepth, 0);  // the body's 0 ended the expansion
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -232,7 +230,7 @@ TEST(Expansion, MarkersNamingNoParameterInsertNothing) {
     std::string text;
     for (int c; (c = quarl::srcgetc(f.a)) != '\n';) text += static_cast<char>(c);
     EXPECT_EQ(text, "<>") << body;
-    EXPECT_EQ(f.a.mac.inventcount, 0u) << body;
+    EXPECT_EQ(f.a.exp.inventcount, 0u) << body;
   }
 }
 
@@ -250,10 +248,10 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   quarl::pushsource(f.a, f.dir.write("inc.z", "i1\ni2"));
   EXPECT_EQ(readline(), "i1");
   EXPECT_FALSE(quarl::expanding(f.a));
-  f.a.mac.framestack[1] = std::make_unique<quarl::MacFrame>();
-  f.a.mac.framestack[1]->savedpos = f.a.mac.readpos;
-  f.a.mac.macdepth = 2;
-  f.a.mac.readpos = 3;  // the stored text b2
+  f.a.exp.framestack[1] = std::make_unique<quarl::MacFrame>();
+  f.a.exp.framestack[1]->savedpos = f.a.exp.readpos;
+  f.a.exp.macdepth = 2;
+  f.a.exp.readpos = 3;  // the stored text b2
   EXPECT_EQ(readline(), "b2");
   EXPECT_EQ(quarl::srcgetc(f.a), 0);  // that body's end
   quarl::macpop(f.a);
@@ -264,7 +262,7 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(f.a.src.depth, 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
   EXPECT_STREQ(f.a.lex.tokval.item->name, "main");
-  EXPECT_EQ(f.a.mac.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth, 0);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -275,27 +273,27 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsTheInput) {
   quarl::pushsource(f.a, f.dir.write("inc.z", std::string("q\0r\n", 4)));
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
   EXPECT_EQ(quarl::nexttoken(f.a), 0);
-  EXPECT_EQ(f.a.mac.macdepth, 1);
+  EXPECT_EQ(f.a.exp.macdepth, 1);
 }
 
 TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   SourceFixture f(",5\n");
   expand(f, std::string("x\n") + '\0', {"5"}, 3);
-  f.a.src.pendtext = f.a.mac.framestack[0]->args[0].get();
+  f.a.src.pendtext = f.a.exp.framestack[0]->args[0].get();
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
-  f.a.mac.argseen = 2;  // as a call line's two arguments leave it
+  f.a.lex.argseen = 2;  // as a call line's two arguments leave it
   f.a.mac.callseq = 40000;
   quarl::passreset(f.a);
-  EXPECT_EQ(f.a.mac.macdepth, 0);
-  EXPECT_EQ(f.a.mac.framestack[0], nullptr);
+  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.framestack[0], nullptr);
   EXPECT_EQ(f.a.mac.pending, nullptr);
   EXPECT_EQ(f.a.src.pendtext, nullptr);
-  EXPECT_FALSE(f.a.mac.argmode);
+  EXPECT_FALSE(f.a.lex.argmode);
   EXPECT_EQ(f.a.mac.argcount, 0);
   EXPECT_EQ(f.a.mac.callseq, 0u);
   // A leading comma is an empty argument, as at the start of the run.
-  f.a.mac.argmode = true;
+  f.a.lex.argmode = true;
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
   EXPECT_STREQ(f.a.lex.tokval.str, "");
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
@@ -322,7 +320,7 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
   };
   for (const Case& c : cases) {
     SourceFixture f(c.line);
-    f.a.mac.argmode = true;
+    f.a.lex.argmode = true;
     std::vector<std::string> got;
     for (int i = 0; i < 10; ++i) {
       int t = quarl::nexttoken(f.a);
@@ -359,7 +357,7 @@ TEST(GetArg, ArgumentsHoldAtMost198Characters) {
   for (const Case& c : cases) {
     SourceFixture f(c.arg + "\n");
     quarl::startcapture(f.a.src);  // such a line is longer than the line buffer
-    f.a.mac.argmode = true;
+    f.a.lex.argmode = true;
     if (c.message.empty()) {
       ASSERT_EQ(quarl::nexttoken(f.a), quarl::MACROARG) << c.arg;
       EXPECT_EQ(std::string(f.a.lex.tokval.str), c.text) << c.arg;
@@ -379,8 +377,8 @@ quarl::Item* item(SourceFixture& f, const std::string& name) {
 
 // The whole macro store, from position 0.
 std::string stored(SourceFixture& f) {
-  f.a.mac.store.mseek(0, 0);
-  return readback(f.a.mac.store);
+  f.a.store.mio.mseek(0, 0);
+  return readback(f.a.store.mio);
 }
 
 // A definition whose formals have been read: the body comes from the
@@ -389,13 +387,13 @@ quarl::Item* define(SourceFixture& f, std::vector<std::string> params) {
   quarl::macroactions::defstart(f.a);
   for (const std::string& p : params) quarl::macroactions::parameter(f.a, item(f, p));
   quarl::Item* mac = item(f, "mac");
-  quarl::macroactions::macdefine(f.a, mac);
+  quarl::parseractions::macdefine(f.a, mac);
   return mac;
 }
 
 TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   SourceFixture f("?l:\tld\ta,x ; x, xy\n\tdefb\t0ffh,ffh,'x'\x01\x02\n\tENDM junk\nafter\n");
-  ASSERT_TRUE(f.a.mac.store.mcreate());
+  ASSERT_TRUE(f.a.store.mio.mcreate());
   quarl::Item* mac = define(f, {"x", "?l", "ffh"});
   // ?l is index 1 with the '?' marker; x (0) and ffh (2) with the plain
   // one, in the comment and the string too, but not in xy or 0ffh; the
@@ -410,7 +408,7 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
                          "A'\n\tENDM\n\n") +
                      '\0';
   EXPECT_EQ(stored(f), body);
-  EXPECT_EQ(f.a.mac.macbytes, static_cast<std::int16_t>(body.size()));
+  EXPECT_EQ(f.a.store.macbytes, static_cast<std::int16_t>(body.size()));
   EXPECT_EQ(mac->kind, quarl::MACROSYM);
   EXPECT_EQ(mac->value, 0);
   for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind, quarl::UNDEFSYM) << p;
@@ -422,9 +420,9 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
 
   // The next body starts where this one ends.
   SourceFixture g("\tnop\n\tendm\n");
-  ASSERT_TRUE(g.a.mac.store.mcreate());
-  g.a.mac.macbytes = 7;
-  for (int i = 0; i < 7; ++i) g.a.mac.store.mput('s');
+  ASSERT_TRUE(g.a.store.mio.mcreate());
+  g.a.store.macbytes = 7;
+  for (int i = 0; i < 7; ++i) g.a.store.mio.mput('s');
   EXPECT_EQ(define(g, {})->value, 7);
   EXPECT_EQ(stored(g), std::string("sssssss\tnop\n\tendm\n\n") + '\0');
   EXPECT_EQ(f.err.text() + g.err.text(), "");
@@ -435,7 +433,7 @@ TEST(Capture, LongNamesInABody) {
   // character beyond them; the name is stored whole.
   std::string p(40, 'p');
   SourceFixture f(p + "qq " + p + "rst\n\tendm\n");
-  ASSERT_TRUE(f.a.mac.store.mcreate());
+  ASSERT_TRUE(f.a.store.mio.mcreate());
   define(f, {p});
   EXPECT_EQ(stored(f), std::string("\x01"
                                    "A \x01"
@@ -449,20 +447,20 @@ TEST(Capture, LongNamesInABody) {
   for (int i = 0; i < 117; ++i) warnings += warning;
   std::string n157(157, 'n');
   SourceFixture ok(n157 + "\n\tendm\n");
-  ASSERT_TRUE(ok.a.mac.store.mcreate());
+  ASSERT_TRUE(ok.a.store.mio.mcreate());
   define(ok, {});
   EXPECT_EQ(stored(ok), n157 + "\n\tendm\n\n" + '\0');
   EXPECT_EQ(ok.err.text(), warnings);
 
   SourceFixture toolong(n157 + "n\n\tendm\n");
-  ASSERT_TRUE(toolong.a.mac.store.mcreate());
+  ASSERT_TRUE(toolong.a.store.mio.mcreate());
   EXPECT_THROW(define(toolong, {}), quarl::FatalExit);
   EXPECT_EQ(toolong.err.text(), warnings + "Symbol too long\n");
 }
 
 TEST(Capture, TheEndOfTheInputEndsTheBody) {
   SourceFixture f("\tnop\n");
-  ASSERT_TRUE(f.a.mac.store.mcreate());
+  ASSERT_TRUE(f.a.store.mio.mcreate());
   define(f, {});
   EXPECT_EQ(stored(f), std::string("\tnop\n\n\n") + '\0');
   EXPECT_EQ(quarl::nexttoken(f.a), 0);
@@ -477,7 +475,7 @@ TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
   };
   for (const auto& c : cases) {
     SourceFixture f(c.text);
-    ASSERT_TRUE(f.a.mac.store.mcreate());
+    ASSERT_TRUE(f.a.store.mio.mcreate());
     define(f, {});
     EXPECT_EQ(stored(f), c.body + "\n\n" + '\0');
     EXPECT_EQ(quarl::nexttoken(f.a), 0) << c.body;  // not the name after
@@ -486,14 +484,14 @@ TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
 
 TEST(Capture, ABodyThatDoesNotFitLeavesTheStoredOnesWhole) {
   SourceFixture f("\tnop\n\tendm\n" + std::string(quarl::kMioLimit, ' ') + "\n\tendm\n");
-  ASSERT_TRUE(f.a.mac.store.mcreate());
+  ASSERT_TRUE(f.a.store.mio.mcreate());
   define(f, {});
   const std::string first = std::string("\tnop\n\tendm\n\n") + '\0';
   EXPECT_THROW(define(f, {}), quarl::FatalExit);
   EXPECT_EQ(f.err.text(), "mio: out of memory\n");
   EXPECT_EQ(f.out.text(), "");  // the listing gets nothing
   EXPECT_EQ(stored(f).substr(0, first.size()), first);
-  EXPECT_EQ(static_cast<std::uint16_t>(f.a.mac.macbytes), quarl::kMioLimit);
+  EXPECT_EQ(static_cast<std::uint16_t>(f.a.store.macbytes), quarl::kMioLimit);
 }
 
 TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
@@ -502,9 +500,9 @@ TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
   SourceFixture f("after\n");
   std::string outer = std::string("\thalt\n\tendm\n\tdi\n\n") + '\0';
   expand(f, outer, {}, 0);
-  f.a.mac.macbytes = static_cast<std::int16_t>(outer.size());
+  f.a.store.macbytes = static_cast<std::int16_t>(outer.size());
   quarl::Item* inner = item(f, "inner");
-  quarl::macroactions::macdefine(f.a, inner);
+  quarl::parseractions::macdefine(f.a, inner);
   EXPECT_EQ(inner->value, static_cast<std::int16_t>(outer.size()));
   std::string body = std::string("\thalt\n\tendm\n\n") + '\0';
   EXPECT_EQ(stored(f), outer + body);  // the enclosing body is intact
@@ -512,7 +510,7 @@ TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
   std::vector<int> tokens;
   for (int t; (t = quarl::nexttoken(f.a)) != 0;) tokens.push_back(t);
   EXPECT_EQ(tokens, (std::vector<int>{quarl::NOARGOP, '\n', '\n', quarl::UNDEFSYM, '\n'}));
-  EXPECT_EQ(f.a.mac.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth, 0);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -528,28 +526,28 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
   mac->kind = quarl::MACROSYM;
   f.a.mac.callseq = 4;
   quarl::macroactions::callstart(f.a);
-  EXPECT_TRUE(f.a.mac.argmode);
+  EXPECT_TRUE(f.a.lex.argmode);
   quarl::macroactions::argument(f.a, "5");
   quarl::macpop(f.a);  // the enclosing expansion runs out meanwhile
-  quarl::macroactions::maccall(f.a, mac);
-  ASSERT_EQ(f.a.mac.macdepth, 1);
-  quarl::MacFrame* frame = f.a.mac.current();
+  quarl::parseractions::maccall(f.a, mac);
+  ASSERT_EQ(f.a.exp.macdepth, 1);
+  quarl::MacFrame* frame = f.a.exp.current();
   ASSERT_NE(frame, nullptr);
   EXPECT_STREQ(frame->args[0].get(), "5");
   EXPECT_EQ(frame->args[1], nullptr);
   EXPECT_EQ(frame->seq, 4);
   EXPECT_EQ(f.a.mac.callseq, 5);
-  EXPECT_FALSE(f.a.mac.argmode);
+  EXPECT_FALSE(f.a.lex.argmode);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NUMLIT);
   EXPECT_EQ(f.a.lex.tokval.num, 5);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // after the body's 0
-  EXPECT_EQ(f.a.mac.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth, 0);
 }
 
 TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   SourceFixture f("\tdefb\tx1,x2\n\tendm\n");
-  ASSERT_TRUE(f.a.mac.store.mcreate());
+  ASSERT_TRUE(f.a.store.mio.mcreate());
   // A definition line rejected after its first formal, then a call line
   // rejected after two arguments.
   quarl::macroactions::defstart(f.a);
@@ -557,7 +555,7 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
   quarl::macroactions::argument(f.a, "b");
-  f.a.mac.argmode = false;
+  f.a.lex.argmode = false;
   EXPECT_EQ(f.a.mac.argcount, 2);
   // The next definition numbers its formals from 0 and x1 is no parameter.
   define(f, {"x2"});
@@ -568,19 +566,19 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   f.a.mac.argcount = 3;
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "7");
-  quarl::macroactions::maccall(f.a, item(f, "mac"));
-  EXPECT_STREQ(f.a.mac.current()->args[0].get(), "7");
+  quarl::parseractions::maccall(f.a, item(f, "mac"));
+  EXPECT_STREQ(f.a.exp.current()->args[0].get(), "7");
 }
 
 TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
   SourceFixture f("");
-  ASSERT_TRUE(f.a.mac.store.mcreate());
+  ASSERT_TRUE(f.a.store.mio.mcreate());
   quarl::macroactions::callstart(f.a);
   for (int i = 0; i < 40; ++i) quarl::macroactions::argument(f.a, std::to_string(i).c_str());
   quarl::Item* mac = item(f, "mac");
   mac->kind = quarl::MACROSYM;
-  quarl::macroactions::maccall(f.a, mac);
-  quarl::MacFrame* frame = f.a.mac.current();
+  quarl::parseractions::maccall(f.a, mac);
+  quarl::MacFrame* frame = f.a.exp.current();
   for (int i = 0; i < quarl::kMacParams; ++i)
     EXPECT_STREQ(frame->args[i].get(), std::to_string(i).c_str());
   EXPECT_EQ(f.a.mac.argcount, 0);
@@ -592,7 +590,7 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
   quarltest::StatementFixture f("\n\tex\taf,af'\n\tendm\tignored\nnext\n");
   quarl::Item* mac = item(f, "mac");
   mac->kind = quarl::OLDMACROSYM;
-  EXPECT_EQ(quarl::macroactions::macstored(f.a, mac), quarl::UNDEFSYM);
+  EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), quarl::UNDEFSYM);
   EXPECT_STREQ(f.a.lex.tokval.item->name, "next");
   EXPECT_EQ(mac->kind, quarl::MACROSYM);
   EXPECT_EQ(f.out.text(),
@@ -626,7 +624,7 @@ TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
     quarltest::StatementFixture f(c.text);
     quarl::Item* mac = item(f, "mac");
     mac->kind = quarl::OLDMACROSYM;
-    EXPECT_EQ(quarl::macroactions::macstored(f.a, mac), c.lookahead) << c.name;
+    EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), c.lookahead) << c.name;
     EXPECT_EQ(f.out.text(), c.listed) << c.name;
     EXPECT_EQ(f.a.src.current().lineno, c.lines) << c.name;
     EXPECT_EQ(f.err.text(), "") << c.name;

@@ -135,8 +135,8 @@ TEST(CommandLine, OptionsSetTheirState) {
   const Case cases[] = {
       {{"quarl", "p"},
        [](const Options& o) {
-         return o.objout && !o.hexout && !o.amsdos && o.continuous && o.errlist && o.allhex &&
-                !o.falselist && !o.maclist && o.linenums == 1 && o.formfeed == 1 && !o.nolisting &&
+         return o.objout && !o.hexout && !o.amsdos && o.continuous && o.errlistopt && o.allhexopt &&
+                !o.falselistopt && !o.maclistopt && o.linenums == 1 && o.formfeed == 1 && !o.nolisting &&
                 !o.liststdout && !o.only8080 && !o.optimhints;
        },
        "defaults"},
@@ -149,18 +149,18 @@ TEST(CommandLine, OptionsSetTheirState) {
        "-A -h"},
       {{"quarl", "-d", "p"}, [](const Options& o) { return !o.continuous; }, "-d"},
       {{"quarl", "-dc", "p"}, [](const Options& o) { return o.continuous; }, "-dc"},
-      {{"quarl", "-e", "p"}, [](const Options& o) { return !o.errlist && !o.errlistopt; }, "-e"},
+      {{"quarl", "-e", "p"}, [](const Options& o) { return !o.errlistopt; }, "-e"},
       {{"quarl", "-ff", "p"},
-       [](const Options& o) { return o.falselist == 2 && o.falselistopt == 2; },
+       [](const Options& o) { return o.falselistopt == 2; },
        "-ff"},
-      {{"quarl", "-g", "p"}, [](const Options& o) { return !o.allhex && !o.allhexopt; }, "-g"},
+      {{"quarl", "-g", "p"}, [](const Options& o) { return !o.allhexopt; }, "-g"},
       {{"quarl", "-i", "p"}, [](const Options& o) { return o.noinclist; }, "-i"},
       {{"quarl", "-l", "p"},
        [](const Options& o) { return o.nolisting == 1 && o.listname.empty(); },
        "-l"},
       {{"quarl", "-L", "p"}, [](const Options& o) { return o.forcelist == 1; }, "-L"},
       {{"quarl", "-m", "p"},
-       [](const Options& o) { return o.maclist == 1 && o.maclistopt == 1; },
+       [](const Options& o) { return o.maclistopt == 1; },
        "-m"},
       {{"quarl", "-n", "p"}, [](const Options& o) { return o.linenums == 0; }, "-n"},
       {{"quarl", "-n", "-n", "p"}, [](const Options& o) { return o.linenums != 0; }, "-n -n"},

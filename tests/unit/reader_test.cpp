@@ -185,7 +185,7 @@ TEST(Reader, LineNumbersPast32767StayPositive) {
   readlines(f.a, 1);
   readn(f.a, 5);
   EXPECT_TRUE(f.a.src.listoff);  // restored after the include
-  quarl::warn(f.a, quarl::WarnNonStandard, 1);
+  quarl::warn(f.a, quarl::WarnNonStandard);
   EXPECT_EQ(f.err.text(), "main.z:40001: warning: Non-standard syntax\n");
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/assembler.h"
-#include "output/errors.h"
+#include "diagnostics/errors.h"
 #include "support.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST(FinalReport, MacroLinesOnlyWhenTheStoreHoldsBytes) {
   ReportFixture f;
   // Only the size of the macro store decides, not the other macro counts.
   f.a.mac.callseq = 4;
-  f.a.mac.inventcount = 6;
+  f.a.exp.inventcount = 6;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text().find("macro"), std::string::npos);
 }
@@ -170,8 +170,8 @@ TEST(FinalReport, MacroLinesCountCallsBytesAndHalfTheInventedNames) {
   for (const auto& c : cases) {
     ReportFixture f;
     f.a.mac.callseq = c.calls;
-    f.a.mac.macbytes = c.bytes;
-    f.a.mac.inventcount = c.invented;
+    f.a.store.macbytes = c.bytes;
+    f.a.exp.inventcount = c.invented;
     quarl::finalreport(f.a);
     EXPECT_EQ(f.out.text(),
               std::string("\n\n\nStatistics:\n\n     0\tsymbols\n     0\tbytes\n") + c.lines);
@@ -221,7 +221,7 @@ TEST_P(ReportPaging, EachBlockStartsANewPageWhenItWouldNotFit) {
   if (!c.continuous) f.paged(c.formfeed);
   f.a.list.pageline = c.pageline;
   for (int k = 0; k < c.kinds; ++k) f.a.err.errcounts[k] = 1;
-  if (c.macros) f.a.mac.macbytes = 1;
+  if (c.macros) f.a.store.macbytes = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.a.list.pageline, c.pagelineAfter);

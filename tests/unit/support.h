@@ -104,7 +104,7 @@ struct StatementFixture : SourceFixture {
     for (quarl::ErrKind k : kinds) quarl::errflag(a, k);
   }
   void bytes(std::initializer_list<int> b) {
-    for (int v : b) a.obj.emitbuf[a.obj.emitlen++] = static_cast<std::uint8_t>(v);
+    for (int v : b) a.emit.bytes[a.emit.len++] = static_cast<std::uint8_t>(v);
   }
   bool anyflag() const {
     for (auto f : a.err.errflags)

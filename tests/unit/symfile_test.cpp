@@ -11,7 +11,7 @@
 
 #include "driver/assembler.h"
 #include "driver/run.h"
-#include "source/tokens.h"
+#include "symbols/tokens.h"
 #include "support.h"
 
 using quarl::Assembler;
@@ -55,8 +55,8 @@ std::string header(std::uint16_t count, std::uint16_t mark = 3715) {
 
 std::string storedata(Assembler& a) {
   std::string s;
-  a.mac.store.mseek(0, 0);
-  for (int c; (c = a.mac.store.mget()) != -1;) s += static_cast<char>(c);
+  a.store.mio.mseek(0, 0);
+  for (int c; (c = a.store.mio.mget()) != -1;) s += static_cast<char>(c);
   return s;
 }
 
@@ -88,7 +88,7 @@ struct Reader {
     a.out = out.stream();
     a.errout = err.stream();
     a.list.stream = a.out;
-    a.mac.store.mcreate();
+    a.store.mio.mcreate();
   }
 };
 
@@ -139,10 +139,8 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   quarl::itemfind(a, "ba", quarl::EQUSYM)->value = -1;
   quarl::itemfind(a, "zz", quarl::UNDEFSYM)->value = 7;
   quarl::itemfind(a, "q", quarl::MACROSYM)->value = 0;
-  a.mac.store.mblkwrite("xy", 1, 3);
-  a.list.pagetitle = "t";
-
-  quarl::writesym(a, dir.file("out.sym"));
+  a.store.mio.mblkwrite("xy", 1, 3);
+  quarl::writesym(a, dir.file("out.sym"), "t");
 
   std::string expected = hexbytes("74") + zeros(40) + hexbytes("83 0E 03 00") +  //
                          hexbytes("71") + zeros(40) + hexbytes("00 00 3D 01") +  //
@@ -171,8 +169,7 @@ TEST(WriteSym, HeaderNameIsTheFirst41CharactersOfTheTitle) {
     SCOPED_TRACE(c.title);
     TempDir dir;
     Reader r;
-    r.a.list.pagetitle = c.title;
-    quarl::writesym(r.a, dir.file("h.sym"));
+    quarl::writesym(r.a, dir.file("h.sym"), c.title);
     EXPECT_EQ(readfile(dir.file("h.sym")), c.field + hexbytes("83 0E 00 00"));
   }
 }
@@ -263,8 +260,7 @@ TEST(WriteSym, AnExistingFileThatIsNoneOfTheRunsIsReplacedWhole) {
   TempDir dir;
   std::string old = dir.write("s.sym", std::string(100, 'o'));
   Reader r;
-  r.a.list.pagetitle = "t";
-  quarl::writesym(r.a, old, {quarl::fileid(dir.write("other", "x"))});
+  quarl::writesym(r.a, old, "t", {quarl::fileid(dir.write("other", "x"))});
   EXPECT_EQ(readfile(old), "t" + zeros(40) + hexbytes("83 0E 00 00"));
   EXPECT_EQ(r.err.text(), "");
 }
@@ -304,7 +300,7 @@ TEST(SymbolFile, RoundTripGivesEverySymbolItsKindAndValue) {
   EXPECT_EQ(lookup(r.a, "ghost"), nullptr);
   EXPECT_EQ(r.a.items.itemcount, 5);
   EXPECT_EQ(storedata(r.a), kPutvalBody);
-  EXPECT_EQ(r.a.mac.macbytes, static_cast<std::int16_t>(kPutvalBody.size()));
+  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(kPutvalBody.size()));
   EXPECT_EQ(r.err.text(), "");
 
   // Every symbol the writer kept comes back exactly.
@@ -342,7 +338,7 @@ TEST(SymbolFile, ALaterAssemblyUsesTheSymbolsAndMacrosInBothPasses) {
   const quarl::Item* putval = lookup(user.a, "putval");
   ASSERT_NE(putval, nullptr);
   EXPECT_EQ(putval->value, 13);
-  EXPECT_EQ(user.a.mac.macbytes, 13 + static_cast<int>(kPutvalBody.size()));
+  EXPECT_EQ(user.a.store.macbytes, 13 + static_cast<int>(kPutvalBody.size()));
 }
 
 TEST(SymbolFile, RsymInsideAnExpansionLetsTheExpansionGoOn) {
@@ -408,7 +404,7 @@ TEST(ReadSym, ASecondReadEntersNothingButAppendsTheMacroDataAgain) {
   ASSERT_NE(putval, nullptr);
   EXPECT_EQ(putval->value, 0);  // the first read's body
   EXPECT_EQ(storedata(r.a), kPutvalBody + kPutvalBody);
-  EXPECT_EQ(r.a.mac.macbytes, static_cast<std::int16_t>(2 * kPutvalBody.size()));
+  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(2 * kPutvalBody.size()));
 }
 
 TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
@@ -418,8 +414,8 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
       header(2) + record("m1", 0, quarl::MACROSYM) + record("m2", 3, quarl::OLDMACROSYM) + data;
   dir.write("m.sym", file);
   Reader r;
-  r.a.mac.store.mblkwrite("12345", 1, 5);
-  r.a.mac.macbytes = 5;
+  r.a.store.mio.mblkwrite("12345", 1, 5);
+  r.a.store.macbytes = 5;
   quarl::readsym(r.a, dir.file("m.sym"));
   const quarl::Item* m1 = lookup(r.a, "m1");
   const quarl::Item* m2 = lookup(r.a, "m2");
@@ -429,7 +425,7 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
   EXPECT_EQ(m2->value, 8);
   EXPECT_EQ(m2->kind, quarl::OLDMACROSYM);
   EXPECT_EQ(storedata(r.a), "12345" + data);
-  EXPECT_EQ(r.a.mac.macbytes, 11);
+  EXPECT_EQ(r.a.store.macbytes, 11);
 }
 
 TEST(ReadSym, OnlyNewOrUndefinedNamesTakeTheRecord) {
@@ -506,7 +502,7 @@ TEST(ReadSym, MalformedFilesEnterOnlyWholeValidRecords) {
     EXPECT_EQ(r.a.items.itemcount, static_cast<std::int16_t>(c.entered.size()));
     for (const std::string& name : c.entered) EXPECT_NE(lookup(r.a, name), nullptr) << name;
     EXPECT_EQ(storedata(r.a), c.macro);
-    EXPECT_EQ(r.a.mac.macbytes, static_cast<std::int16_t>(c.macro.size()));
+    EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(c.macro.size()));
     EXPECT_EQ(r.err.text(), "");
     EXPECT_EQ(r.out.text(), "");
   }
@@ -541,8 +537,8 @@ TEST(ReadSym, AStoreThatFillsUpKeepsItsSizeAndPositionsTrue) {
   Reader r;
   quarl::readsym(r.a, dir.file("big.sym"));
   EXPECT_EQ(r.err.text(), "mio: out of memory\n");  // once, not once per block
-  EXPECT_EQ(r.a.mac.macbytes, static_cast<std::int16_t>(r.a.mac.store.end()));
-  EXPECT_GT(r.a.mac.store.end(), 59000);
+  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(r.a.store.mio.end()));
+  EXPECT_GT(r.a.store.mio.end(), 59000);
 }
 
 }  // namespace

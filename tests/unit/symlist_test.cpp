@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver/assembler.h"
-#include "source/tokens.h"
+#include "symbols/tokens.h"
 #include "support.h"
 
 namespace {

@@ -1,8 +1,6 @@
 #include <string>
 
-#include "driver/assembler.h"
-#include "macros/macros.h"
-#include "source/lexer.h"
+#include "source/layer.h"
 
 namespace quarl {
 
@@ -10,12 +8,12 @@ namespace {
 
 bool isblank(int c) { return c == '\t' || c == '\r' || c == ' '; }
 
-int macroarg(Assembler& a, const std::string& text) {
+int macroarg(SourceLayer& a, const std::string& text) {
   settext(a.lex, text);
   return MACROARG;
 }
 
-int quotedarg(Assembler& a) {
+int quotedarg(SourceLayer& a) {
   std::string text;
   for (;;) {
     int c = srcgetc(a);
@@ -23,7 +21,7 @@ int quotedarg(Assembler& a) {
       c = srcgetc(a);
       if (c != '\'') {
         pushback(a.src, c);
-        ++a.mac.argseen;
+        ++a.lex.argseen;
         return macroarg(a, text);
       }
     } else if (c == '\n' || c == 0) {
@@ -36,7 +34,7 @@ int quotedarg(Assembler& a) {
   }
 }
 
-int unquotedarg(Assembler& a, int first) {
+int unquotedarg(SourceLayer& a, int first) {
   pushback(a.src, first);
   std::string text;
   for (;;) {
@@ -48,29 +46,29 @@ int unquotedarg(Assembler& a, int first) {
     if (text.size() == kStrMax - 1) fatal(a, kMsgArgRunaway);
     text += static_cast<char>(c);
   }
-  ++a.mac.argseen;
+  ++a.lex.argseen;
   return macroarg(a, text);
 }
 
 }  // namespace
 
-int getarg(Assembler& a) {
+int getarg(SourceLayer& a) {
   settext(a.lex, "");
   int c;
   do c = srcgetc(a);
   while (isblank(c));
   if (c == 0 && expanding(a)) macpop(a);
   if (c == 0 || c == '\n' || c == ';') {
-    a.mac.argseen = 0;
+    a.lex.argseen = 0;
     return skiprest(a, c);
   }
   if (c == '\'') return quotedarg(a);
   if (c == ',') {
-    if (a.mac.argseen) {
-      a.mac.argseen = 0;
+    if (a.lex.argseen) {
+      a.lex.argseen = 0;
       return ',';
     }
-    ++a.mac.argseen;
+    ++a.lex.argseen;
     return macroarg(a, {});
   }
   return unquotedarg(a, c);

@@ -1,14 +1,13 @@
 // The reserved words of the language and the one lookup for names.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 #include "symbols/items.h"
 
 namespace quarl {
-
-struct Assembler;
 
 constexpr int kKeywords = 139;
 
@@ -26,7 +25,25 @@ constexpr int kRotSrl = 7;
 // The keyword table, sorted by name in byte order for the binary search.
 std::span<const Item> keywordtable();
 
+// What names are made of: the lexer reads them so, and a symbol file may
+// hold only names the lexer could have read.
+// Character classes of codes 0..127. Codes 128..255 are class 1: outside
+// strings they are tokens of their own that no statement accepts.
+enum CharClass : std::uint8_t {
+  ClassEnd,
+  ClassPunct,
+  ClassBlank,
+  ClassDigit,
+  ClassLetter,
+  ClassFirst
+};
+CharClass charclass(int c);
+
 // Binary search of the keyword table; null when name is not a keyword.
 const Item* findkeyword(std::string_view name);
+
+// The 8080-flavoured spellings that draw the "Non-standard syntax" warning
+// wherever a name is looked up.
+bool nonstandard(std::string_view name);
 
 }  // namespace quarl

@@ -1,4 +1,4 @@
-#include "macros/mio.h"
+#include "platform/mio.h"
 
 #include <cstring>
 #include <new>

@@ -1,13 +1,15 @@
-// Error state of a run and the three ways a run ends at once.
+// The lowest layer of a run: the error flags and counts, every message a
+// user reads on standard error, and the ways a run ends at once.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
-namespace quarl {
+#include "diagnostics/options.h"
 
-struct Assembler;
+namespace quarl {
 
 // The kinds follow this letter order everywhere: flags, counts, report.
 constexpr int kErrKinds = 12;
@@ -84,61 +86,77 @@ struct ErrorState {
 // assembled (a stored macro body met again).
 inline void dropflags(ErrorState& e) { e.errflags.fill(0); }
 
+// The base of a run: what every layer reads (the command line, the pass,
+// the standard streams) and reports through. The layers above compose on
+// top of it, each adding its own state; what a layer must learn from one
+// above it (where reading stands, where the listing goes) is a virtual
+// operation here that the layer above supplies.
+struct DiagLayer {
+  DiagLayer() = default;
+  DiagLayer(const DiagLayer&) = delete;
+  DiagLayer& operator=(const DiagLayer&) = delete;
+  virtual ~DiagLayer() = default;
+
+  Options opt;                 // written by the driver only
+  std::FILE* out = stdout;     // standard output
+  std::FILE* errout = stderr;  // standard error
+  int pass2 = 0;
+  ErrorState err;
+
+  // The file and line that messages name, and the line's text so far
+  // (the source reader tells).
+  virtual std::string_view placefile() const { return {}; }
+  virtual long placeline() const { return 0; }
+  virtual std::string_view placetext() const { return {}; }
+  // Where a fatal end writes the line it stopped on (the listing tells).
+  virtual std::FILE* fatallist() const { return out; }
+};
+
 // Raises the current line's flag of kind k.
-void errflag(Assembler& a, ErrKind k);
+void errflag(DiagLayer& a, ErrKind k);
 
 // "file:line: warning: text", always with the number of the line the
-// warning belongs to (curline). offset says whether the caller runs while
-// its line is being read (1) or from a statement action (0); both read the
-// same line number once the newline is taken into account.
-void warn(Assembler& a, Warning w, int offset);
+// warning belongs to (the reader's current line).
+void warn(DiagLayer& a, Warning w);
 
 // One error message: "file:line: Kind error", sets exitstatus; with -S the
 // line buffer follows.
-void errmsg(Assembler& a, ErrKind k);
+void errmsg(DiagLayer& a, ErrKind k);
+// The same for a line already ended, under the file name and line number
+// given; no source line follows it.
+void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line);
 // Pass 1, end of a statement: messages for B E F I M, those flags cleared.
-void reporterrs(Assembler& a);
-// Pass 2, end of a statement: every flag listed (when the line is),
-// counted, cleared; messages for P to G; the listing stream flushed.
-void listerrs(Assembler& a, bool listed);
-// An error that belongs to a line already ended (an if left open when a
-// pass ends), reported as that line's flag of kind k would have been, under
-// the file name and line number given: pass 1 writes the message for B to
-// M; pass 2 writes the error line (when islisted), counts it and writes the
-// message for P to G. No source line follows the message under -S.
-void errorat(Assembler& a, ErrKind k, std::string_view file, long line);
-// End of a pass: flags still raised (the input ended inside a statement)
-// are processed as that pass processes a line's flags.
-void passflags(Assembler& a);
+void reporterrs(DiagLayer& a);
+// Pass 2: one raised flag of kind k, once the line is listed: counted and
+// cleared, and the run fails (the listing writes its error line).
+void countflag(DiagLayer& a, int k);
 // Start of every pass: no flag raised. Pass 1 keeps the flags it does not
 // report (P to G); they must not fall on pass 2's first line. The counts
 // and the exit status are the run's.
 void errpassstart(ErrorState& e);
-
-// After pass 2: the error report (or the heading "Statistics:" for a clean
-// run) and the symbol, byte and macro counts, on the listing's pages.
-void finalreport(Assembler& a);
+// True while some flag of the current line is raised.
+bool anyflag(const ErrorState& e);
 
 // Writes the line read so far to the listing, then the message; ends the run.
-[[noreturn]] void fatal(Assembler& a, std::string_view msg);
+[[noreturn]] void fatal(DiagLayer& a, std::string_view msg);
 // A file that cannot be opened or created: "msg `name'".
-[[noreturn]] void fatalname(Assembler& a, std::string_view msg, std::string_view name);
+[[noreturn]] void fatalname(DiagLayer& a, std::string_view msg, std::string_view name);
 // A command-line refusal: the message alone.
-[[noreturn]] void fatalmsg(Assembler& a, std::string_view msg);
+[[noreturn]] void fatalmsg(DiagLayer& a, std::string_view msg);
 // An output file that could not be written (or closed): "msg `name'",
 // and the run fails, though it goes on to its end.
-void writefailed(Assembler& a, std::string_view msg, std::string_view name);
+void writefailed(DiagLayer& a, std::string_view msg, std::string_view name);
 // A message on a line of its own, and the run fails, though it goes on
 // to its end: a full macro store, a read past the stored bodies, output
 // lost on standard output.
-void plainmsg(Assembler& a, std::string_view msg);
+void plainmsg(DiagLayer& a, std::string_view msg);
 // The text exactly as given, with no line end after it; the run's status
 // stays (the macro store's refused seek).
-void baremsg(Assembler& a, std::string_view text);
+void baremsg(DiagLayer& a, std::string_view text);
 // A statement its own action refuses (an operand pair the encoders do not
 // take, a missing argument, a statement the grammar cannot read): the
 // message on a line of its own, then the line's Format flag, which the
 // line's end reports as usual.
-void refusal(Assembler& a, std::string_view msg);
+void refusal(DiagLayer& a, std::string_view msg);
 
 }  // namespace quarl

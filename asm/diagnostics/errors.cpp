@@ -1,0 +1,123 @@
+#include "diagnostics/errors.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quarl {
+
+namespace {
+
+constexpr char kFmtErrMsg[] = "%.*s:%ld: %s error\n";
+constexpr char kFmtWarning[] = "%.*s:%ld: warning: %s\n";
+
+int width(std::string_view s) { return static_cast<int>(s.size()); }
+
+// The line a fatal end stopped on, in the listing.
+void writeline(DiagLayer& a) {
+  std::FILE* list = a.fatallist();
+  std::string_view text = a.placetext();
+  std::fwrite(text.data(), 1, text.size(), list);
+  std::fputc('\n', list);
+}
+
+// "msg `name'": every message about a file names it the same way.
+void filemsg(DiagLayer& a, std::string_view msg, std::string_view name) {
+  std::fprintf(a.errout, "%.*s `%.*s'\n", width(msg), msg.data(), width(name), name.data());
+  std::fflush(a.errout);
+}
+
+void writeplain(DiagLayer& a, std::string_view msg) {
+  std::fprintf(a.errout, "%.*s\n", width(msg), msg.data());
+}
+
+[[noreturn]] void endrun(DiagLayer& a, std::string_view msg) {
+  writeplain(a, msg);
+  std::fflush(a.errout);
+  throw FatalExit{};
+}
+
+}  // namespace
+
+void errflag(DiagLayer& a, ErrKind k) {
+  // Saturate: a flag that wrapped to 0 would hide the error.
+  if (a.err.errflags[k] != UINT8_MAX) ++a.err.errflags[k];
+}
+
+bool anyflag(const ErrorState& e) {
+  return std::any_of(e.errflags.begin(), e.errflags.end(), [](std::uint8_t f) { return f != 0; });
+}
+
+void warn(DiagLayer& a, Warning w) {
+  std::string_view file = a.placefile();
+  std::fprintf(a.errout, kFmtWarning, width(file), file.data(), a.placeline(), kWarningText[w]);
+}
+
+void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line) {
+  a.err.exitstatus = 1;
+  std::fprintf(a.errout, kFmtErrMsg, width(file), file.data(), line, kErrNames[k]);
+}
+
+void errmsg(DiagLayer& a, ErrKind k) {
+  errmsgat(a, k, a.placefile(), a.placeline());
+  if (a.opt.showline) {
+    // The text usually ends with the line's own line end already.
+    std::string_view text = a.placetext();
+    std::fprintf(a.errout, "%.*s\n", width(text), text.data());
+  }
+}
+
+void reporterrs(DiagLayer& a) {
+  // P to G are left for pass 2, which clears every flag when it starts.
+  for (int k = 0; k < ErrP; ++k) {
+    if (!a.err.errflags[k]) continue;
+    errmsg(a, static_cast<ErrKind>(k));
+    a.err.errflags[k] = 0;
+  }
+}
+
+void countflag(DiagLayer& a, int k) {
+  ErrorState& e = a.err;
+  e.errflags[k] = 0;
+  if (e.errcounts[k] != UINT32_MAX) ++e.errcounts[k];
+  // B to M were reported in pass 1; one that only pass 2 raises gets no
+  // message but must still fail the run.
+  e.exitstatus = 1;
+}
+
+void errpassstart(ErrorState& e) { dropflags(e); }
+
+void fatal(DiagLayer& a, std::string_view msg) {
+  writeline(a);
+  std::fflush(a.fatallist());
+  endrun(a, msg);
+}
+
+void fatalname(DiagLayer& a, std::string_view msg, std::string_view name) {
+  if (a.fatallist() != a.out) writeline(a);
+  std::fflush(a.fatallist());
+  filemsg(a, msg, name);
+  throw FatalExit{};
+}
+
+void writefailed(DiagLayer& a, std::string_view msg, std::string_view name) {
+  filemsg(a, msg, name);
+  a.err.exitstatus = 1;
+}
+
+void fatalmsg(DiagLayer& a, std::string_view msg) { endrun(a, msg); }
+
+void plainmsg(DiagLayer& a, std::string_view msg) {
+  writeplain(a, msg);
+  a.err.exitstatus = 1;
+}
+
+void baremsg(DiagLayer& a, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), a.errout);
+}
+
+void refusal(DiagLayer& a, std::string_view msg) {
+  writeplain(a, msg);
+  errflag(a, ErrF);
+}
+
+}  // namespace quarl

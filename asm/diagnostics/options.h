@@ -1,0 +1,43 @@
+// The command line's settings. The driver writes them once, before the
+// run; every layer reads them. The listing's own switches, which statements
+// change during pass 2, start from the *opt values (output/listing.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quarl {
+
+// Small signed counters: an option steps them and the feature is on while
+// they are not zero, so a second -n turns line numbers back on.
+using Counter = std::int8_t;
+
+struct Options {
+  bool objout = true;
+  bool hexout = false;
+  bool amsdos = false;
+  bool continuous = true;
+  bool errlistopt = true;  // the elist, flist, glist and mlist switches start here
+  Counter falselistopt = 0;
+  bool allhexopt = true;
+  bool noinclist = false;
+  Counter nolisting = 0;
+  Counter forcelist = 0;
+  Counter maclistopt = 0;
+  Counter linenums = 1;
+  bool optimhints = false;
+  Counter formfeed = 1;
+  Counter nosymtab = 0;
+  bool showline = false;
+  bool terse = false;
+  Counter liststdout = 0;
+  bool only8080 = false;
+
+  std::string filearg;  // the file name argument exactly as typed
+  std::string srcname;
+  std::string objname;
+  std::string listname;
+  std::string tmpname;
+};
+
+}  // namespace quarl

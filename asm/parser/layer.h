@@ -1,0 +1,34 @@
+// The parser layer of a run: the statements, on top of the macros. What a
+// statement hands on to the writers above it (the listing and the object)
+// goes through the virtual operations here.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "macros/layer.h"
+#include "parser/parser.h"
+
+namespace quarl {
+
+struct ParseLayer : MacroLayer {
+  StatementState stmt;
+  EmitBuffer emit;
+
+  // Pass 2: a statement's line, to be listed and its bytes written.
+  virtual void writeline(const LineRecord& r) { (void)r; }
+  // org from the current address (loccnt not yet moved) to to; begun says
+  // whether the image has begun.
+  virtual void writeorg(std::uint16_t from, std::uint16_t to, bool begun) {
+    (void)from, (void)to, (void)begun;
+  }
+  // defs of n bytes, after its line went to writeline.
+  virtual void writedefs(std::int16_t n) { (void)n; }
+  // A listing control (list, eject, space, and the list switches) with its
+  // operand, in pass 2.
+  virtual void listcontrol(int op, int n) { (void)op, (void)n; }
+  // The title page headers carry from the next header on.
+  virtual void listtitle(std::string_view title) { (void)title; }
+};
+
+}  // namespace quarl

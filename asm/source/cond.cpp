@@ -1,0 +1,72 @@
+#include "source/cond.h"
+
+#include "source/layer.h"
+
+namespace quarl {
+
+namespace {
+
+void checklevel(SourceLayer& a) {
+  if (a.cond.condtop == kCondLevels - 1) fatal(a, kMsgTooManyIfs);
+}
+
+// Opens a level, skipped when skip is not 0, and remembers where its if
+// stands.
+void openlevel(SourceLayer& a, std::uint8_t skip) {
+  CondState& c = a.cond;
+  checklevel(a);
+  c.condstack[++c.condtop] = skip;
+  IfPlace& p = c.ifplace[c.condtop];
+  p.file = a.src.current().name;
+  p.line = curline(a.src);
+}
+
+}  // namespace
+
+bool condif(SourceLayer& a, bool value) {
+  CondState& c = a.cond;
+  // The level is checked first: past both limits, the nesting is named.
+  checklevel(a);
+  std::uint8_t outcome = value ? 0 : 1;
+  if (!a.pass2) {
+    if (c.ifcount == kIfRecords) fatal(a, kMsgTooManyIfsRecord);
+    c.ifrecord[c.ifcount++] = outcome;
+    openlevel(a, outcome);
+    return true;
+  }
+  bool known = c.ifpos < c.ifcount;
+  std::uint8_t recorded = known ? c.ifrecord[c.ifpos++] : outcome;
+  openlevel(a, recorded);
+  return known && recorded == outcome;
+}
+
+void pushskip(SourceLayer& a) { openlevel(a, 1); }
+
+void condelse(CondState& c) { c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1; }
+
+bool condendif(CondState& c) {
+  if (c.condtop == 0) return false;
+  --c.condtop;
+  return true;
+}
+
+bool outerassembled(const CondState& c) {
+  for (int i = 0; i < c.condtop; ++i)
+    if (c.condstack[i] != 0) return false;
+  return true;
+}
+
+std::optional<IfPlace> condend(CondState& c) {
+  if (c.condtop == 0) return std::nullopt;
+  IfPlace open = c.ifplace[c.condtop];
+  c.condtop = 0;
+  return open;
+}
+
+void condpassstart(CondState& c) {
+  c.condtop = 0;
+  c.condstack[0] = 0;
+  c.ifpos = 0;
+}
+
+}  // namespace quarl

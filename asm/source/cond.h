@@ -1,0 +1,67 @@
+// Conditional assembly: the stack of open if sections, which decides
+// whether the lexer skips lines, and pass 1's outcomes that pass 2 replays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarl {
+
+struct SourceLayer;
+
+constexpr int kCondLevels = 20;   // base level and 19 open ifs
+constexpr int kIfRecords = 1024;  // if outcomes recorded in pass 1
+constexpr char kMsgTooManyIfs[] = "Too many ifs";
+constexpr char kMsgTooManyIfsRecord[] = "Too many ifs!";
+
+// Where an if stands, as messages name a line: inside a macro expansion
+// that is the call's line.
+struct IfPlace {
+  std::string file;
+  long line = 0;
+};
+
+struct CondState {
+  std::array<std::uint8_t, kCondLevels> condstack{};  // non-zero: skipping
+  int condtop = 0;
+  // The if that opened each level, for the one still open when a pass ends.
+  std::array<IfPlace, kCondLevels> ifplace{};
+  std::array<std::uint8_t, kIfRecords> ifrecord{};  // pass 1's outcomes, 1: false
+  int ifcount = 0;                                  // outcomes recorded in pass 1
+  int ifpos = 0;                                    // next outcome to replay in pass 2
+};
+
+// Lines are skipped while the top of the condition stack is non-zero.
+inline bool skipping(const CondState& c) { return c.condstack[c.condtop] != 0; }
+
+// An if statement whose expression is value: pass 1 records the outcome
+// and opens its level; pass 2 opens the level pass 1 recorded, so both
+// passes skip the same lines. False when the passes disagree (or pass 1
+// never met this if).
+bool condif(SourceLayer& a, bool value);
+
+// An if met while skipping opens a skipped level of its own.
+void pushskip(SourceLayer& a);
+
+// else: the section flips.
+void condelse(CondState& c);
+
+// endif: the innermost level closes; false when none is open.
+bool condendif(CondState& c);
+
+// True when every level below the top is assembled: only then does an else
+// met while skipping belong to the section being skipped.
+bool outerassembled(const CondState& c);
+
+// End of a pass: the innermost if still open, if any (one missing endif
+// leaves every if around it open too). The stack returns to its base, so
+// what the run writes after the pass is not taken for skipped lines.
+std::optional<IfPlace> condend(CondState& c);
+
+// Start of every pass: the base level assembled and no if open; pass 2
+// replays pass 1's outcomes from the first. The recorded outcomes stay.
+void condpassstart(CondState& c);
+
+}  // namespace quarl

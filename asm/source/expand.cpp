@@ -1,0 +1,77 @@
+#include "source/expand.h"
+
+#include <cstdio>
+
+#include "source/layer.h"
+
+namespace quarl {
+
+namespace {
+
+// The next stored byte; a read past the stored data ends the expansion as
+// the body's final 0 would, and the run fails: the rest of that body is
+// lost. The read starts from readpos, so a body stored meanwhile (a
+// definition inside the expansion) does not move it.
+int fetchbyte(SourceLayer& a) {
+  int b = storeget(a, a.store, a.exp.readpos++);
+  if (b == -1) {
+    plainmsg(a, kMsgBadMacroRead);
+    return 0;
+  }
+  return b;
+}
+
+}  // namespace
+
+int macinput(SourceLayer& a) {
+  int b = fetchbyte(a);
+  if (b != kMarkParam && b != kMarkLocal) return b;
+  int index = fetchbyte(a) - 'A';
+  // A marker that no capture wrote (symbol-file data may hold any byte
+  // after it) names no parameter and inserts nothing.
+  if (index < 0 || index >= kMacParams) return kStartOver;
+  MacFrame* frame = a.exp.current();
+  if (const char* arg = frame->args[index].get())
+    inserttext(a.src, arg);
+  else if (b == kMarkLocal)
+    inserttext(a.src, inventname(a.exp, index, frame->seq));
+  return kStartOver;
+}
+
+void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start) {
+  Expansion& e = a.exp;
+  frame->savedpos = e.readpos;
+  e.framestack[e.macdepth++] = std::move(frame);
+  e.readpos = start;
+  storeseek(a, a.store, start);
+}
+
+void macpop(SourceLayer& a) {
+  Expansion& e = a.exp;
+  std::unique_ptr<MacFrame>& frame = e.framestack[e.macdepth - 1];
+  e.readpos = frame->savedpos;
+  frame.reset();
+  --e.macdepth;
+  storeseek(a, a.store, e.readpos);
+  // The 0 that ended the body went into the line buffer; it is no text.
+  droplastchar(a.src);
+}
+
+void exppassstart(SourceLayer& a) {
+  Expansion& e = a.exp;
+  // A pass may end inside an expansion (a NUL or an end statement in a
+  // file that a body included): its frames, and the argument text being
+  // inserted from them, go.
+  for (auto& frame : e.framestack) frame.reset();
+  e.macdepth = 0;
+  e.readpos = 0;
+  dropinsert(a.src);
+}
+
+const char* inventname(Expansion& e, int index, unsigned long seq) {
+  ++e.inventcount;
+  std::snprintf(e.invented, sizeof e.invented, "?%c%04lu", 'a' + index, seq);
+  return e.invented;
+}
+
+}  // namespace quarl

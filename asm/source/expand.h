@@ -1,0 +1,63 @@
+// Macro bodies as input: the reader takes its characters from the body of
+// each call in progress, with the call's arguments put in for the
+// parameter markers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace quarl {
+
+struct SourceLayer;
+
+constexpr int kMacParams = 25;          // formal parameters and argument slots
+constexpr int kMacDepth = 25;           // nested expansions
+constexpr std::size_t kInventLen = 24;  // "?", a letter and a call number
+constexpr char kMsgBadMacroRead[] = "bad macro read";
+
+// Parameter markers in a stored body: the marker, then 'A' + index.
+constexpr int kMarkParam = 1;
+constexpr int kMarkLocal = 2;  // a '?' parameter: invented name when no argument
+
+// One call: its arguments (absent: null), where the body that called it
+// was reading, and its number among the pass's calls.
+struct MacFrame {
+  std::array<std::unique_ptr<char[]>, kMacParams> args;
+  std::uint16_t savedpos = 0;
+  unsigned long seq = 0;
+};
+
+struct Expansion {
+  std::uint16_t readpos = 0;  // the next body byte to read
+  int macdepth = 0;
+  std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack;
+  // Names invented in both passes (they invent the same ones).
+  unsigned long inventcount = 0;
+  char invented[kInventLen] = {};
+
+  MacFrame* current() { return macdepth > 0 ? framestack[macdepth - 1].get() : nullptr; }
+};
+
+// What macinput returns after inserting text in the reader: it starts over.
+constexpr int kStartOver = -2;
+
+// One step of the expansion input, while a body is being read: the next
+// body byte, or kStartOver once a parameter marker has installed its text.
+int macinput(SourceLayer& a);
+
+// Starts reading the body stored at start for a call whose arguments are
+// in frame (fatal past kMacDepth expansions is the caller's check).
+void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start);
+
+// Ends the innermost expansion.
+void macpop(SourceLayer& a);
+
+// Start of a pass: no expansion, and the text being inserted from one gone.
+void exppassstart(SourceLayer& a);
+
+// The invented name for parameter index of call seq: "?" letter number.
+const char* inventname(Expansion& e, int index, unsigned long seq);
+
+}  // namespace quarl
