@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <exception>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
 namespace quarl {
 
