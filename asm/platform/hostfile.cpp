@@ -118,12 +118,17 @@ FileId fileid(std::FILE* f) {
 bool samefile(const FileId& a, const FileId& b) { return a.exists && b.exists && a == b; }
 
 bool TextReader::open(std::string_view name) {
+  return open(FilePtr(std::fopen(hostname(name).c_str(), "rb")));
+}
+
+bool TextReader::open(FilePtr f) {
   close();
-  FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
   if (!f) return false;
-  // Some systems read a directory as bytes; it is never a text.
+  // Some systems read a directory as bytes; it is never a text. A stream
+  // without a descriptor (in memory) is no directory.
   struct stat st;
-  if (fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  int fd = fileno(f.get());
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return false;
   file_ = std::move(f);
   buf_ = std::make_unique<unsigned char[]>(kBufferSize);
   // The first block now, so that a file that cannot be read is refused

@@ -84,6 +84,9 @@ class TextReader {
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
   bool open(std::string_view name);
+  // An already opened stream, read from where it stands; refused (and
+  // closed) like a name that cannot be read.
+  bool open(FilePtr f);
   void close();
   bool isopen() const { return file_ != nullptr; }
   std::FILE* stream() const { return file_.get(); }

@@ -1,0 +1,229 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <limits>
+
+namespace quarl {
+
+FilePtr HostFiles::openread(std::string_view name) {
+  FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
+  if (!f) return nullptr;
+  // Some systems read a directory as bytes; it is never an input.
+  struct stat st;
+  if (fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  // One byte now, so that a file that opens but cannot be read is refused
+  // here, like one that cannot be opened.
+  int c = std::getc(f.get());
+  if (c == EOF) {
+    if (std::ferror(f.get())) return nullptr;
+    std::clearerr(f.get());
+  } else {
+    std::ungetc(c, f.get());
+  }
+  return f;
+}
+
+FilePtr HostFiles::openwrite(std::string_view name, bool* created) { return openoutput(name, created); }
+bool HostFiles::empty(std::FILE* f) { return emptyfile(f); }
+void HostFiles::remove(std::string_view name) { removefile(name); }
+FileId HostFiles::id(std::string_view name) { return fileid(name); }
+FileId HostFiles::id(std::FILE* f) { return fileid(f); }
+
+Files& hostfiles() {
+  static HostFiles files;
+  return files;
+}
+
+namespace {
+
+// The device number of every memory file, so that a memory file never
+// matches a host file by chance ("QRLM").
+constexpr unsigned long long kMemoryDev = 0x51524C4DULL;
+
+std::string key(std::string_view name) {
+  std::string k(name);
+  std::replace(k.begin(), k.end(), '\\', '/');
+  return k;
+}
+
+// True when some file lies under k as under a directory.
+template <class Map>
+bool isdir(const Map& files, const std::string& k) {
+  std::string prefix = k + '/';
+  auto it = files.lower_bound(prefix);
+  return it != files.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+struct MemoryFiles::Node {
+  std::string bytes;
+  unsigned long long ino = 0;
+};
+
+// What a stream holds. It keeps its file alive through a removal and
+// through the end of its MemoryFiles; owner is null once cut loose.
+struct MemoryFiles::Cookie {
+  MemoryFiles* owner = nullptr;
+  std::FILE* file = nullptr;
+  std::shared_ptr<Node> node;
+  bool write = false;
+  std::string snapshot;  // what a reader reads
+  std::size_t pos = 0;
+
+  const std::string& bytes() const { return write ? node->bytes : snapshot; }
+
+  static ssize_t read(void* c, char* buf, std::size_t size) {
+    auto* k = static_cast<Cookie*>(c);
+    const std::string& b = k->bytes();
+    if (k->pos >= b.size()) return 0;
+    std::size_t n = std::min(size, b.size() - k->pos);
+    b.copy(buf, n, k->pos);
+    k->pos += n;
+    return static_cast<ssize_t>(n);
+  }
+
+  // Past the end the gap is zero-filled, as a host file reads after a seek
+  // past its end. Returns 0 (stdio's error) when memory runs out.
+  static ssize_t writeto(void* c, const char* buf, std::size_t size) {
+    auto* k = static_cast<Cookie*>(c);
+    std::string& b = k->node->bytes;
+    try {
+      if (k->pos > b.size()) b.resize(k->pos, '\0');
+      b.replace(k->pos, std::min(size, b.size() - k->pos), buf, size);
+    } catch (const std::exception&) {
+      errno = EFBIG;
+      return 0;
+    }
+    k->pos += size;
+    return static_cast<ssize_t>(size);
+  }
+
+  static int seek(void* c, off64_t* offset, int whence) {
+    auto* k = static_cast<Cookie*>(c);
+    long long base;
+    switch (whence) {
+      case SEEK_SET: base = 0; break;
+      case SEEK_CUR: base = static_cast<long long>(k->pos); break;
+      case SEEK_END: base = static_cast<long long>(k->bytes().size()); break;
+      default: errno = EINVAL; return -1;
+    }
+    long long off = *offset;
+    if (off > 0 && base > std::numeric_limits<long long>::max() - off) {
+      errno = EOVERFLOW;
+      return -1;
+    }
+    if (base + off < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    k->pos = static_cast<std::size_t>(base + off);
+    *offset = base + off;
+    return 0;
+  }
+
+  static int close(void* c) {
+    auto* k = static_cast<Cookie*>(c);
+    if (k->owner) k->owner->streams_.erase(k->file);
+    delete k;
+    return 0;
+  }
+};
+
+MemoryFiles::~MemoryFiles() {
+  for (auto& [file, cookie] : streams_) cookie->owner = nullptr;
+}
+
+std::shared_ptr<MemoryFiles::Node> MemoryFiles::find(std::string_view name) const {
+  auto it = files_.find(key(name));
+  return it == files_.end() ? nullptr : it->second;
+}
+
+void MemoryFiles::put(std::string_view name, std::string bytes) {
+  std::shared_ptr<Node>& node = files_[key(name)];
+  if (!node) {
+    node = std::make_shared<Node>();
+    node->ino = nextino_++;
+  }
+  node->bytes = std::move(bytes);
+}
+
+const std::string* MemoryFiles::get(std::string_view name) const {
+  std::shared_ptr<Node> node = find(name);
+  return node ? &node->bytes : nullptr;
+}
+
+FilePtr MemoryFiles::open(std::shared_ptr<Node> node, bool write) {
+  auto* k = new Cookie;
+  k->owner = this;
+  k->write = write;
+  if (!write) k->snapshot = node->bytes;
+  k->node = std::move(node);
+  cookie_io_functions_t io{};
+  if (write) {
+    io.write = &Cookie::writeto;
+  } else {
+    io.read = &Cookie::read;
+  }
+  io.seek = &Cookie::seek;
+  io.close = &Cookie::close;
+  std::FILE* f = fopencookie(k, write ? "wb" : "rb", io);
+  if (!f) {
+    delete k;
+    return nullptr;
+  }
+  k->file = f;
+  streams_[f] = k;
+  return FilePtr(f);
+}
+
+FilePtr MemoryFiles::openread(std::string_view name) {
+  std::shared_ptr<Node> node = find(name);
+  return node ? open(std::move(node), false) : nullptr;
+}
+
+FilePtr MemoryFiles::openwrite(std::string_view name, bool* created) {
+  if (created) *created = false;
+  // A name that ends in a separator names a directory, which is not a file.
+  if (name.empty() || isdirsep(name.back())) return nullptr;
+  std::string k = key(name);
+  if (isdir(files_, k)) return nullptr;
+  std::shared_ptr<Node>& node = files_[k];
+  bool made = !node;
+  if (made) {
+    node = std::make_shared<Node>();
+    node->ino = nextino_++;
+  }
+  FilePtr f = open(node, true);
+  if (!f && made) files_.erase(k);
+  if (created) *created = f && made;
+  return f;
+}
+
+bool MemoryFiles::empty(std::FILE* f) {
+  auto it = streams_.find(f);
+  if (it == streams_.end() || !it->second->write) return false;
+  it->second->node->bytes.clear();
+  return true;
+}
+
+void MemoryFiles::remove(std::string_view name) { files_.erase(key(name)); }
+
+FileId MemoryFiles::id(std::string_view name) {
+  std::shared_ptr<Node> node = find(name);
+  if (!node) return {};
+  return FileId{true, kMemoryDev, node->ino};
+}
+
+FileId MemoryFiles::id(std::FILE* f) {
+  auto it = streams_.find(f);
+  if (it == streams_.end()) return {};
+  return FileId{true, kMemoryDev, it->second->node->ino};
+}
+
+}  // namespace quarl
