@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "diagnostics/options.h"
+#include "platform/files.h"
 
 namespace quarl {
 
@@ -100,7 +101,8 @@ struct DiagLayer {
   Options opt;                 // written by the driver only
   std::FILE* out = stdout;     // standard output
   std::FILE* errout = stderr;  // standard error
-  int pass2 = 0;
+  Files* files = &hostfiles();  // every file the run opens by name
+  int pass2 = 0;                // written by the driver only
   ErrorState err;
 
   // The file and line that messages name, and the line's text so far

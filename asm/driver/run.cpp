@@ -22,10 +22,11 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Names that would write over the source are refused before anything is
 // created, so the source survives a mistyped command line.
 void refuseoverwrite(Assembler& a, bool listfile) {
-  FileId source = fileid(a.src.srcstack[0].file.stream());
-  if (a.opt.objout && samefile(fileid(a.opt.objname), source))
+  Files& files = *a.files;
+  FileId source = files.id(a.src.srcstack[0].file.stream());
+  if (a.opt.objout && samefile(files.id(a.opt.objname), source))
     fatalname(a, kMsgNoObject, a.opt.objname);
-  if (listfile && samefile(fileid(a.opt.listname), source))
+  if (listfile && samefile(files.id(a.opt.listname), source))
     fatalname(a, kMsgNoListing, a.opt.listname);
 }
 
@@ -50,7 +51,7 @@ bool isinput(const Assembler& a, const FileId& id) {
 }
 
 void openobject(Assembler& a, Outputs& out) {
-  setobjfile(a.obj, openoutput(a.opt.objname, &out.objcreated));
+  setobjfile(a.obj, a.files->openwrite(a.opt.objname, &out.objcreated));
   if (!a.obj.stream) fatalname(a, kMsgNoObject, a.opt.objname);
   out.objpending = true;
 }
@@ -58,9 +59,10 @@ void openobject(Assembler& a, Outputs& out) {
 void openlisting(Assembler& a, Outputs& out) {
   // The object file exists by now: a listing on the same file would
   // interleave with it.
-  if (a.obj.stream && samefile(fileid(a.opt.listname), fileid(a.obj.stream.get())))
+  Files& files = *a.files;
+  if (a.obj.stream && samefile(files.id(a.opt.listname), files.id(a.obj.stream.get())))
     fatalname(a, kMsgNoListing, a.opt.listname);
-  setlistfile(a.list, openoutput(a.opt.listname, &out.listcreated));
+  setlistfile(a.list, files.openwrite(a.opt.listname, &out.listcreated));
   if (!a.list.file || !out.early.stream()) fatalname(a, kMsgNoListing, a.opt.listname);
   out.listpending = true;
   setliststream(a.list, out.early.stream());
@@ -69,11 +71,11 @@ void openlisting(Assembler& a, Outputs& out) {
 // An output that is one of the inputs, with the message that refuses it;
 // null when there is none.
 const char* clash(const Assembler& a, const Outputs& out, std::string_view& name) {
-  if (out.objpending && isinput(a, fileid(a.obj.stream.get()))) {
+  if (out.objpending && isinput(a, a.files->id(a.obj.stream.get()))) {
     name = a.opt.objname;
     return kMsgNoObject;
   }
-  if (out.listpending && isinput(a, fileid(a.list.file.get()))) {
+  if (out.listpending && isinput(a, a.files->id(a.list.file.get()))) {
     name = a.opt.listname;
     return kMsgNoListing;
   }
@@ -83,10 +85,11 @@ const char* clash(const Assembler& a, const Outputs& out, std::string_view& name
 // A refused run leaves the files as they were: each pending output closed
 // untouched, or removed when the run created it.
 void dropoutputs(Assembler& a, Outputs& out) {
-  auto drop = [](FilePtr f, bool created, std::string_view name) {
-    bool remove = created && samefile(fileid(name), fileid(f.get()));
+  Files& files = *a.files;
+  auto drop = [&files](FilePtr f, bool created, std::string_view name) {
+    bool remove = created && samefile(files.id(name), files.id(f.get()));
     f.reset();
-    if (remove) removefile(name);
+    if (remove) files.remove(name);
   };
   if (out.objpending) drop(takeobjfile(a.obj), out.objcreated, a.opt.objname);
   if (out.listpending) drop(takelistfile(a.list), out.listcreated, a.opt.listname);
@@ -100,7 +103,7 @@ void dropoutputs(Assembler& a, Outputs& out) {
 void commitoutputs(Assembler& a, Outputs& out, bool strict) {
   if (out.objpending) {
     out.objpending = false;
-    if (emptyfile(a.obj.stream.get()))
+    if (a.files->empty(a.obj.stream.get()))
       objstart(a);
     else if (strict)
       fatalname(a, kMsgNoObject, a.opt.objname);
@@ -110,7 +113,7 @@ void commitoutputs(Assembler& a, Outputs& out, bool strict) {
   if (out.listpending) {
     out.listpending = false;
     std::string early = out.early.take();
-    if (emptyfile(a.list.file.get())) {
+    if (a.files->empty(a.list.file.get())) {
       setliststream(a.list, a.list.file.get());
       std::fwrite(early.data(), 1, early.size(), a.list.stream);
     } else {
@@ -148,8 +151,10 @@ void settleonfatal(Assembler& a, Outputs& out) {
 std::vector<FileId> ownfiles(const Assembler& a) {
   std::vector<FileId> files = a.src.inputs;
   files.insert(files.end(), a.sym.inputs.begin(), a.sym.inputs.end());
-  for (std::FILE* f : {a.obj.stream.get(), a.list.file.get(), a.out, a.errout})
-    if (f) files.push_back(fileid(f));
+  // The standard streams are the host's whatever files the run reads.
+  for (std::FILE* f : {a.obj.stream.get(), a.list.file.get()})
+    if (f) files.push_back(a.files->id(f));
+  for (std::FILE* f : {a.out, a.errout}) files.push_back(fileid(f));
   return files;
 }
 

@@ -26,10 +26,10 @@ void entry(std::FILE* f, const Item& it) {
 }  // namespace
 
 void symlist(OutputLayer& a) {
-  ItemTable& t = a.items;
+  const ItemTable& t = a.items;
   if (t.itemcount == 0) return;
 
-  const int count = packitems(t);
+  const int count = packitems(a.items);
 
   ListingState& l = a.list;
   settitle(l, kSymbolTableTitle);

@@ -18,8 +18,9 @@ void popsource(SourceState& src) {
 }
 
 // Remembers a file read as source, once however often it is included.
-void noteinput(SourceState& src, const TextReader& file) {
-  FileId id = fileid(file.stream());
+void noteinput(SourceLayer& a, const TextReader& file) {
+  SourceState& src = a.src;
+  FileId id = a.files->id(file.stream());
   if (std::find(src.inputs.begin(), src.inputs.end(), id) == src.inputs.end())
     src.inputs.push_back(id);
 }
@@ -127,10 +128,10 @@ void pushsource(SourceLayer& a, std::string name) {
   if (src.depth == kSourceFiles - 1) fatal(a, kMsgTooManyIncludes);
   slashfix(name);
   TextReader file;
-  if (!file.open(name)) fatalname(a, kMsgNoInclude, name);
+  if (!file.open(a.files->openread(name))) fatalname(a, kMsgNoInclude, name);
   // A read that fails later ends the run the same way: it is no end of file.
   file.onfailure([&a, name] { fatalname(a, kMsgNoInclude, name); });
-  noteinput(src, file);
+  noteinput(a, file);
   if (a.pass2) a.filebanner(name);
   if (src.listoff) src.current().listoffmark = true;
   if (a.opt.noinclist) src.listoff = true;
@@ -147,8 +148,8 @@ bool opensource(SourceLayer& a, std::string_view name) {
   SourceState& src = a.src;
   src.depth = 0;
   SourceEntry& main = src.srcstack[0];
-  if (!main.file.open(name)) return false;
-  noteinput(src, main.file);
+  if (!main.file.open(a.files->openread(name))) return false;
+  noteinput(a, main.file);
   main.name = std::string(name);
   main.lineno = 0;
   main.listoffmark = false;

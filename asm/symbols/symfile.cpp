@@ -131,11 +131,12 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   slashfix(name);
   // Opened without emptying it, so that a file the run read or wrote is
   // refused intact; nothing is changed before it is known to be free.
-  FilePtr f = openoutput(name);
-  FileId id = fileid(f.get());
+  Files& files = *a.files;
+  FilePtr f = files.openwrite(name);
+  FileId id = files.id(f.get());
   bool ours = std::any_of(keep.begin(), keep.end(),
                           [&id](const FileId& k) { return samefile(k, id); });
-  if (!f || ours || !emptyfile(f.get())) {
+  if (!f || ours || !files.empty(f.get())) {
     writefailed(a, kMsgSymbolCreate, name);
     return;
   }
@@ -169,9 +170,9 @@ void readsym(SymbolLayer& a, std::string name) {
   // Every pass-1 rsym gets its list, so that pass 2 finds them by order.
   std::vector<SymImport>& imported = a.sym.imports.emplace_back();
   slashfix(name);
-  FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
+  FilePtr f = a.files->openread(name);
   if (!f) return;
-  FileId id = fileid(f.get());
+  FileId id = a.files->id(f.get());
   std::vector<FileId>& inputs = a.sym.inputs;
   if (std::find(inputs.begin(), inputs.end(), id) == inputs.end()) inputs.push_back(id);
   Record r;

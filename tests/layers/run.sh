@@ -22,8 +22,8 @@ clean_tree() {
   cd "$work/t/asm"
   printf '#pragma once\nint hostread();\n' > platform/hostfile.h
   printf '#include "platform/hostfile.h"\n' > symbols/items.h
-  printf '#include "grammar.h"\n' > source/tokens.h
-  printf '#include "symbols/items.h"\n#include "source/tokens.h"\n' > source/lexer.h
+  printf '#include "grammar.h"\n' > symbols/tokens.h
+  printf '#include "symbols/items.h"\n#include "symbols/tokens.h"\n' > source/lexer.h
   printf '#include "source/lexer.h"\nvoid f(Assembler& a) {\n  a.src.x = 1;\n  ++a.lex.n;\n}\n' \
     > source/lexer.cpp
   printf '#include "source/lexer.h"\n#include <vector>\nvoid g(Assembler& a) {\n  a.mac.depth--;\n  pushback(a.src, 0);\n}\n' \
@@ -81,7 +81,7 @@ asm/parser/cond.cpp     | #include "gui/window.h"          | asm/parser/cond.cpp
 asm/parser/cond.cpp     | #include "../driver/run.h"       | asm/parser/cond.cpp:2: includes ../driver/run.h (.. is not a layer)
 asm/source/lexer2.cpp   | #include "grammar.h"             | asm/source/lexer2.cpp:2: includes grammar.h without a folder (not in the allowance table)
 asm/parser/grammar.y    | #include "grammar.h"             | -
-asm/source/tokens.h     | #include "keywords.h"            | asm/source/tokens.h:2: includes keywords.h without a folder (not in the allowance table)
+asm/symbols/tokens.h    | #include "keywords.h"            | asm/symbols/tokens.h:2: includes keywords.h without a folder (not in the allowance table)
 asm/platform/clock.cpp  | #include <ctime>                 | -
 asm/platform/clock.cpp  | // #include "driver/run.h"       | -
 asm/platform/clock.cpp  | /* @#include "driver/run.h" */   | -
