@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "diagnostics/messages.h"
 #include "diagnostics/options.h"
 #include "platform/files.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/messages.h"
 #include "diagnostics/options.h"
 
 namespace quarl {
@@ -16,10 +17,6 @@ constexpr std::size_t kNameMax = 1023;  // longest file name a run accepts
 constexpr char kOptString[] = "AbcdefghilLmno:OpsStx:z";
 constexpr char kVersionLine[] = "quarl 1.2\n";
 extern const char kUsage[];
-
-constexpr char kMsgBadOption[] = "Unknown option or missing argument";
-constexpr char kMsgBadArgument[] = "Missing, extra or mispositioned argument";
-constexpr char kMsgNameTooLong[] = "File name too long";
 
 // getopt-style scanner state over argv.
 struct OptScanner {

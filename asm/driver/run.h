@@ -3,18 +3,11 @@
 
 #include <ctime>
 
+#include "diagnostics/messages.h"
+
 namespace quarl {
 
 struct Assembler;
-
-constexpr char kMsgNoSource[] = "Cannot open source file";
-constexpr char kMsgNoObject[] = "Cannot create binary file";
-constexpr char kMsgNoListing[] = "Cannot create list file";
-constexpr char kMsgNoTemp[] = "Cannot create temp file";
-constexpr char kMsgListingWrite[] = "Cannot write list file";
-constexpr char kMsgBadEpoch[] = "Bad SOURCE_DATE_EPOCH in environment";
-constexpr char kMsgNoClock[] = "Cannot read the clock";
-constexpr char kMsgStdout[] = "Cannot write standard output";
 
 // Sets the state that each pass starts from: each subsystem's own start
 // of pass.

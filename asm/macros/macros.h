@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "diagnostics/messages.h"
 #include "source/expand.h"
 #include "symbols/items.h"
 
@@ -14,8 +15,6 @@ namespace quarl {
 
 struct MacroLayer;
 
-constexpr char kMsgTooManyParams[] = "Too many parameters";
-constexpr char kMsgExpansionLevel[] = "Macro expansion level";
 constexpr std::size_t kBodyNameMax = 157;  // longest name a body may hold
 
 struct MacroState {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "diagnostics/messages.h"
 #include "platform/hostfile.h"
 
 namespace quarl {
@@ -13,8 +14,6 @@ struct OutputLayer;
 
 constexpr std::size_t kObjRecord = 16;      // bytes of one hex data record
 constexpr std::size_t kAmsdosHeader = 128;  // reserved at the start of an AMSDOS file
-
-constexpr char kMsgObjectWrite[] = "Cannot write binary file";
 
 struct ObjectState {
   FilePtr stream;  // the object file; null under -b

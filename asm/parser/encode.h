@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "diagnostics/messages.h"
 #include "parser/value.h"
 
 namespace quarl {
@@ -11,16 +12,6 @@ namespace quarl {
 struct ParseLayer;
 
 enum Shape { opmem, oppair, opmemimm, opimm, opimm16 };
-
-// Refused operand combinations, reported through refusal (with F).
-constexpr char kMsgAddMarMar[] = "ADD mar, mar error";
-constexpr char kMsgLdRegReg[] = "LD reg, reg error";
-constexpr char kMsgLdRegRp[] = "LD reg, (RP) error";
-constexpr char kMsgLdRegExpr[] = "LD reg, (expr) error";
-constexpr char kMsgLdRegMisc[] = "LD reg, MISCREG error";
-constexpr char kMsgLdEvenreg[] = "LD evenreg error";
-constexpr char kMsgExRpHl[] = "EX RP, HL error";
-constexpr char kMsgInRegExpr[] = "IN reg, (expr) error";
 
 // A relative jump's displacement from the current instruction to target,
 // and whether a jr can reach it.

@@ -8,13 +8,14 @@
 #include <initializer_list>
 #include <string>
 
+#include "diagnostics/messages.h"
+
 namespace quarl {
 
 struct ParseLayer;
 
 constexpr std::int64_t kAddressSpace = 0x10000;
 constexpr std::size_t kEmitMax = 200;  // bytes of one statement
-constexpr char kMsgEmitOverflow[] = "emit buffer overflow";
 
 struct StatementState {
   std::uint16_t loccnt = 0;  // the value of '$'

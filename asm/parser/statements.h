@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "diagnostics/messages.h"
 #include "diagnostics/errors.h"
 #include "parser/parser.h"
 #include "parser/value.h"
@@ -12,9 +13,6 @@ namespace quarl {
 
 struct ParseLayer;
 
-constexpr char kMsgFileBad[] = "file bad";
-constexpr char kMsgStatementError[] = "statement error";
-constexpr char kMsgArgpseudoError[] = "ARGPSEUDO error";
 constexpr std::size_t kTitleLen = 49;  // characters of a title kept
 
 // Listing-control keyword values.

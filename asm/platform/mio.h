@@ -12,11 +12,6 @@ constexpr std::size_t kMioStep = 10000;  // first size and growth step
 // Positions are 16-bit, so the store never grows past the last whole step
 // below 64 KiB; a write beyond that fails like an allocation.
 constexpr std::size_t kMioLimit = 60000;
-// What a caller reports when the store refuses (the store itself writes
-// nothing): a full store, and a seek from an origin other than 0.
-constexpr char kMsgMioMemory[] = "mio: out of memory";
-constexpr char kMsgMioSeek[] = "mseek() only implemented with 0 origin";
-
 class Mio {
  public:
   // Allocates the first buffer; false when there is no memory for it.

@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/messages.h"
+
 namespace quarl {
 
 struct SourceLayer;
 
 constexpr int kCondLevels = 20;   // base level and 19 open ifs
 constexpr int kIfRecords = 1024;  // if outcomes recorded in pass 1
-constexpr char kMsgTooManyIfs[] = "Too many ifs";
-constexpr char kMsgTooManyIfsRecord[] = "Too many ifs!";
 
 // Where an if stands, as messages name a line: inside a macro expansion
 // that is the call's line.

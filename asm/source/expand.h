@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "diagnostics/messages.h"
+
 namespace quarl {
 
 struct SourceLayer;
@@ -15,7 +17,6 @@ struct SourceLayer;
 constexpr int kMacParams = 25;          // formal parameters and argument slots
 constexpr int kMacDepth = 25;           // nested expansions
 constexpr std::size_t kInventLen = 24;  // "?", a letter and a call number
-constexpr char kMsgBadMacroRead[] = "bad macro read";
 
 // Parameter markers in a stored body: the marker, then 'A' + index.
 constexpr int kMarkParam = 1;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "diagnostics/messages.h"
 #include "symbols/items.h"
 #include "symbols/keywords.h"
 #include "symbols/tokens.h"
@@ -18,9 +19,6 @@ struct SourceLayer;
 constexpr std::size_t kStrBuf = 200;  // the string buffer, terminator included
 constexpr std::size_t kStrMax = kStrBuf - 1;
 constexpr std::size_t kNameLen = 40;  // names are cut to this length
-constexpr char kMsgSymbolTooLong[] = "Symbol too long";
-constexpr char kMsgStringOverflow[] = "string buffer overflow";
-constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
 
 // The value that comes with a token.
 struct TokVal {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/messages.h"
 #include "platform/hostfile.h"
 
 namespace quarl {
@@ -17,9 +18,6 @@ struct SourceLayer;
 
 constexpr int kSourceFiles = 8;        // the main file and 7 nested includes
 constexpr std::size_t kLineMax = 200;  // line buffer; a line holds 199 and the terminator
-constexpr char kMsgLineOverflow[] = "line buffer overflow";
-constexpr char kMsgTooManyIncludes[] = "Too many nested includes";
-constexpr char kMsgNoInclude[] = "Cannot open include file";
 
 struct SourceEntry {
   TextReader file;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/messages.h"
+
 namespace quarl {
 
 struct SymbolLayer;
@@ -37,7 +39,6 @@ constexpr int namecmp(std::string_view a, const char* b) {
 
 constexpr int kItemSlots = 2000;
 constexpr int kItemMax = 1980;  // 20 slots always stay empty, so every probe ends
-constexpr char kMsgItemOverflow[] = "item table overflow";
 
 struct ItemTable {
   std::array<Item, kItemSlots> slots{};

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostics/messages.h"
 #include "platform/hostfile.h"
 
 namespace quarl {
@@ -22,8 +23,6 @@ constexpr std::size_t kSymValueAt = 41;
 constexpr std::size_t kSymKindAt = 43;    // in the header: the record count
 constexpr std::uint16_t kSymMark = 3715;  // the header's value
 constexpr std::size_t kSymBlock = 200;    // macro data moves in blocks of this size
-constexpr char kMsgSymbolCreate[] = "Cannot create symbol file";
-constexpr char kMsgSymbolWrite[] = "Cannot write symbol file";
 
 // An entry that a symbol file defined in pass 1 with a kind that the
 // change of pass takes away (MACROSYM, DEFLSYM); the same rsym statement

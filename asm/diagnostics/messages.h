@@ -1,0 +1,62 @@
+// Every message a user reads on standard error, once each, by the part
+// of the assembler that raises it. The writers in errors.cpp format them:
+// alone on a line, or as "text `name'" for a file.
+#pragma once
+
+namespace quarl {
+
+// The macro store (its callers report for it).
+constexpr char kMsgMioMemory[] = "mio: out of memory";
+constexpr char kMsgMioSeek[] = "mseek() only implemented with 0 origin";
+
+// Names and symbol files.
+constexpr char kMsgItemOverflow[] = "item table overflow";
+constexpr char kMsgSymbolCreate[] = "Cannot create symbol file";
+constexpr char kMsgSymbolWrite[] = "Cannot write symbol file";
+
+// Reading the source.
+constexpr char kMsgTooManyIfs[] = "Too many ifs";
+constexpr char kMsgTooManyIfsRecord[] = "Too many ifs!";
+constexpr char kMsgBadMacroRead[] = "bad macro read";
+constexpr char kMsgSymbolTooLong[] = "Symbol too long";
+constexpr char kMsgStringOverflow[] = "string buffer overflow";
+constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite unquoted string!?";
+constexpr char kMsgLineOverflow[] = "line buffer overflow";
+constexpr char kMsgTooManyIncludes[] = "Too many nested includes";
+constexpr char kMsgNoInclude[] = "Cannot open include file";
+
+// Macros.
+constexpr char kMsgTooManyParams[] = "Too many parameters";
+constexpr char kMsgExpansionLevel[] = "Macro expansion level";
+
+// Statements.
+constexpr char kMsgAddMarMar[] = "ADD mar, mar error";
+constexpr char kMsgLdRegReg[] = "LD reg, reg error";
+constexpr char kMsgLdRegRp[] = "LD reg, (RP) error";
+constexpr char kMsgLdRegExpr[] = "LD reg, (expr) error";
+constexpr char kMsgLdRegMisc[] = "LD reg, MISCREG error";
+constexpr char kMsgLdEvenreg[] = "LD evenreg error";
+constexpr char kMsgExRpHl[] = "EX RP, HL error";
+constexpr char kMsgInRegExpr[] = "IN reg, (expr) error";
+constexpr char kMsgEmitOverflow[] = "emit buffer overflow";
+constexpr char kMsgFileBad[] = "file bad";
+constexpr char kMsgStatementError[] = "statement error";
+constexpr char kMsgArgpseudoError[] = "ARGPSEUDO error";
+
+// The object file.
+constexpr char kMsgObjectWrite[] = "Cannot write binary file";
+
+// The command line and the run's files.
+constexpr char kMsgBadOption[] = "Unknown option or missing argument";
+constexpr char kMsgBadArgument[] = "Missing, extra or mispositioned argument";
+constexpr char kMsgNameTooLong[] = "File name too long";
+constexpr char kMsgNoSource[] = "Cannot open source file";
+constexpr char kMsgNoObject[] = "Cannot create binary file";
+constexpr char kMsgNoListing[] = "Cannot create list file";
+constexpr char kMsgNoTemp[] = "Cannot create temp file";
+constexpr char kMsgListingWrite[] = "Cannot write list file";
+constexpr char kMsgBadEpoch[] = "Bad SOURCE_DATE_EPOCH in environment";
+constexpr char kMsgNoClock[] = "Cannot read the clock";
+constexpr char kMsgStdout[] = "Cannot write standard output";
+
+}  // namespace quarl
