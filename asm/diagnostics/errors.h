@@ -142,6 +142,12 @@ bool anyflag(const ErrorState& e);
 
 // Writes the line read so far to the listing, then the message; ends the run.
 [[noreturn]] void fatal(DiagLayer& a, std::string_view msg);
+
+// The one check of a fixed limit: with used of limit places taken, one
+// more does not fit and the run ends with the limit's own message.
+inline void checklimit(DiagLayer& a, long long used, long long limit, std::string_view msg) {
+  if (used >= limit) fatal(a, msg);
+}
 // A file that cannot be opened or created: "msg `name'".
 [[noreturn]] void fatalname(DiagLayer& a, std::string_view msg, std::string_view name);
 // A command-line refusal: the message alone.

@@ -27,7 +27,7 @@ int bodyname(MacroLayer& a, int c, bool& endm) {
   std::string text;
   std::string lower;
   for (;;) {
-    if (text.size() == kBodyNameMax) fatal(a, kMsgSymbolTooLong);
+    checklimit(a, static_cast<long long>(text.size()), kBodyNameMax, kMsgSymbolTooLong);
     text += static_cast<char>(c);
     if (lower.size() < kNameLen)
       lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -105,7 +105,7 @@ void defstart(MacroLayer& a) {
 
 void parameter(MacroLayer& a, Item* name) {
   setkind(*name, MACROPARM);
-  if (a.mac.argcount == kMacParams) fatal(a, kMsgTooManyParams);
+  checklimit(a, a.mac.argcount, kMacParams, kMsgTooManyParams);
   setitem(*name, MACROPARM, a.mac.argcount++);
 }
 
@@ -121,7 +121,7 @@ void defbody(MacroLayer& a) {
 
 void callstart(MacroLayer& a) {
   MacroState& m = a.mac;
-  if (a.exp.macdepth == kMacDepth) fatal(a, kMsgExpansionLevel);
+  checklimit(a, a.exp.macdepth, kMacDepth, kMsgExpansionLevel);
   // Not current yet: while the arguments are read, markers still refer to
   // the enclosing expansion. A frame left by a rejected call line goes.
   m.pending = std::make_unique<MacFrame>();

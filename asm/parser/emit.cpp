@@ -16,7 +16,7 @@ constexpr std::array<std::uint8_t, 12> kZ80Only = {0x08, 0x10, 0x18, 0x20, 0x28,
 void emitbytes(ParseLayer& a, std::initializer_list<int> bytes) {
   EmitBuffer& e = a.emit;
   for (int b : bytes) {
-    if (e.len >= kEmitMax) fatal(a, kMsgEmitOverflow);
+    checklimit(a, static_cast<long long>(e.len), kEmitMax, kMsgEmitOverflow);
     e.bytes[e.len++] = static_cast<std::uint8_t>(b & 0xFF);
   }
 }

@@ -7,7 +7,7 @@ namespace quarl {
 namespace {
 
 void checklevel(SourceLayer& a) {
-  if (a.cond.condtop == kCondLevels - 1) fatal(a, kMsgTooManyIfs);
+  checklimit(a, a.cond.condtop + 1, kCondLevels, kMsgTooManyIfs);
 }
 
 // Opens a level, skipped when skip is not 0, and remembers where its if
@@ -29,7 +29,7 @@ bool condif(SourceLayer& a, bool value) {
   checklevel(a);
   std::uint8_t outcome = value ? 0 : 1;
   if (!a.pass2) {
-    if (c.ifcount == kIfRecords) fatal(a, kMsgTooManyIfsRecord);
+    checklimit(a, c.ifcount, kIfRecords, kMsgTooManyIfsRecord);
     c.ifrecord[c.ifcount++] = outcome;
     openlevel(a, outcome);
     return true;

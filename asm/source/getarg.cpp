@@ -29,7 +29,7 @@ int quotedarg(SourceLayer& a) {
       pushback(a.src, c);
       return macroarg(a, text);
     }
-    if (text.size() == kStrMax - 1) fatal(a, kMsgSymbolTooLong);
+    checklimit(a, static_cast<long long>(text.size()), kStrText, kMsgSymbolTooLong);
     text += static_cast<char>(c);
   }
 }
@@ -43,7 +43,7 @@ int unquotedarg(SourceLayer& a, int first) {
       pushback(a.src, c);
       break;
     }
-    if (text.size() == kStrMax - 1) fatal(a, kMsgArgRunaway);
+    checklimit(a, static_cast<long long>(text.size()), kStrText, kMsgArgRunaway);
     text += static_cast<char>(c);
   }
   ++a.lex.argseen;

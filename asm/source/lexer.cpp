@@ -23,10 +23,11 @@ int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 // The string buffer of the token being read.
 class StrBuf {
  public:
-  StrBuf(SourceLayer& a, const char* fullmsg) : a_(a), buf_(a.lex.strbuf), full_(fullmsg) {}
+  StrBuf(SourceLayer& a, std::size_t limit, const char* fullmsg)
+      : a_(a), buf_(a.lex.strbuf), limit_(limit), full_(fullmsg) {}
 
   void put(int c) {
-    if (len_ == kStrMax) fatal(a_, full_);
+    checklimit(a_, static_cast<long long>(len_), static_cast<long long>(limit_), full_);
     buf_[len_++] = static_cast<char>(c);
   }
   std::size_t size() const { return len_; }
@@ -41,6 +42,7 @@ class StrBuf {
  private:
   SourceLayer& a_;
   std::array<char, kStrBuf>& buf_;
+  std::size_t limit_;
   const char* full_;
   std::size_t len_ = 0;
 };
@@ -53,7 +55,7 @@ int nodollar(SourceLayer& a) {
 }
 
 int readname(SourceLayer& a, int c) {
-  StrBuf name(a, kMsgSymbolTooLong);
+  StrBuf name(a, kStrMax, kMsgSymbolTooLong);
   name.put(lower(c));
   for (;;) {
     c = nodollar(a);
@@ -96,7 +98,7 @@ int readnumber(SourceLayer& a, int c) {
       return numlit(a, 0);
     }
   }
-  StrBuf num(a, kMsgSymbolTooLong);
+  StrBuf num(a, kStrMax, kMsgSymbolTooLong);
   num.put(lower(c));
   for (;;) {
     c = nodollar(a);
@@ -137,7 +139,7 @@ int readnumber(SourceLayer& a, int c) {
 }
 
 int readstring(SourceLayer& a, int quote) {
-  StrBuf str(a, kMsgStringOverflow);
+  StrBuf str(a, kStrText, kMsgStringOverflow);
   for (;;) {
     int c = srcgetc(a);
     if (c == quote) {
@@ -151,8 +153,6 @@ int readstring(SourceLayer& a, int quote) {
       pushback(a.src, c);
       break;
     }
-    // One short of the buffer's last text byte: a string holds 198.
-    if (str.size() == kStrMax - 1) fatal(a, kMsgStringOverflow);
     str.put(c);
   }
   std::string_view text = str.text();

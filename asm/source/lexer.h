@@ -17,7 +17,10 @@ namespace quarl {
 struct SourceLayer;
 
 constexpr std::size_t kStrBuf = 200;  // the string buffer, terminator included
-constexpr std::size_t kStrMax = kStrBuf - 1;
+constexpr std::size_t kStrMax = kStrBuf - 1;  // a name or number token
+// A string or a macro argument: one short of the buffer's text, as the
+// argument reader and the string reader have always stopped.
+constexpr std::size_t kStrText = kStrMax - 1;
 constexpr std::size_t kNameLen = 40;  // names are cut to this length
 
 // The value that comes with a token.

@@ -43,7 +43,7 @@ int lineput(SourceLayer& a, int c) {
   if (c == -1) c = 0;
   SourceState& src = a.src;
   if (src.capturing) return c;
-  if (src.linelen == kLineMax) fatal(a, kMsgLineOverflow);
+  checklimit(a, static_cast<long long>(src.linelen), kLineMax, kMsgLineOverflow);
   src.linebuf[src.linelen++] = static_cast<char>(c);
   return c;
 }
@@ -125,7 +125,7 @@ int skiprest(SourceLayer& a, int c) {
 
 void pushsource(SourceLayer& a, std::string name) {
   SourceState& src = a.src;
-  if (src.depth == kSourceFiles - 1) fatal(a, kMsgTooManyIncludes);
+  checklimit(a, src.depth + 1, kSourceFiles, kMsgTooManyIncludes);
   slashfix(name);
   TextReader file;
   if (!file.open(a.files->openread(name))) fatalname(a, kMsgNoInclude, name);

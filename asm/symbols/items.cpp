@@ -36,7 +36,8 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   }
   if (kind == 0) return nullptr;
 
-  if (++t.itemcount > kItemMax) fatal(a, kMsgItemOverflow);
+  checklimit(a, t.itemcount, kItemMax, kMsgItemOverflow);
+  ++t.itemcount;
   auto copy = std::make_unique<char[]>(name.size() + 1);
   std::memcpy(copy.get(), name.data(), name.size());
   copy[name.size()] = '\0';
