@@ -60,9 +60,7 @@ fuzz:
 	  CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DQUARL_FUZZ=ON -DQUARL_SANITIZE=ON; \
 	fi
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_assemble
-	rm -rf build-fuzz/corpus && mkdir -p build-fuzz/corpus
-	cp examples/*.z tests/hex/*.z build-fuzz/corpus/
-	n=0; for f in tests/cases/*/in/*; do [ -f "$$f" ] && cp "$$f" build-fuzz/corpus/case$$n.z; n=$$((n+1)); done
+	rm -rf build-fuzz/corpus && tests/fuzz/seeds.sh build-fuzz/corpus
 	cd build-fuzz && if ./fuzz_assemble -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
 	  -rss_limit_mb=2048 -print_final_stats=1 corpus < /dev/null > fuzz.log 2>&1; \
 	then grep -E '^stat::number_of_executed_units|^Done' fuzz.log; \
