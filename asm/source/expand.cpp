@@ -42,6 +42,7 @@ void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t sta
   Expansion& e = a.exp;
   frame->savedpos = e.readpos;
   e.framestack[e.macdepth++] = std::move(frame);
+  enterinput(a.src, Input::body);
   e.readpos = start;
   storeseek(a, a.store, start);
 }
@@ -52,6 +53,7 @@ void macpop(SourceLayer& a) {
   e.readpos = frame->savedpos;
   frame.reset();
   --e.macdepth;
+  leaveinput(a.src);
   storeseek(a, a.store, e.readpos);
   // The 0 that ended the body went into the line buffer; it is no text.
   droplastchar(a.src);

@@ -15,6 +15,7 @@ void popsource(SourceState& src) {
   done.file.close();
   done.name.clear();
   --src.depth;
+  leaveinput(src);
 }
 
 // Remembers a file read as source, once however often it is included.
@@ -48,10 +49,11 @@ int lineput(SourceLayer& a, int c) {
   return c;
 }
 
-bool expanding(const SourceLayer& a) {
-  const SourceState& src = a.src;
-  return a.exp.macdepth > src.srcstack[src.depth].macdepth;
-}
+void enterinput(SourceState& src, Input kind) { src.readstack[++src.readtop] = kind; }
+
+void leaveinput(SourceState& src) { --src.readtop; }
+
+bool expanding(const SourceLayer& a) { return a.src.readstack[a.src.readtop] == Input::body; }
 
 std::string_view linetext(const SourceState& src) {
   std::string_view text(src.linebuf.data(), src.linelen);
@@ -141,7 +143,7 @@ void pushsource(SourceLayer& a, std::string name) {
   e.lineno = 0;
   e.listoffmark = false;
   e.atlinestart = true;
-  e.macdepth = a.exp.macdepth;
+  enterinput(src, Input::file);
 }
 
 bool opensource(SourceLayer& a, std::string_view name) {
@@ -168,6 +170,10 @@ void rewindsource(SourceState& src) {
 }
 
 void srcpassstart(SourceState& src) {
+  // Only the main file is read from: the include files were closed and
+  // the bodies dropped (a pass may end inside either).
+  src.readtop = 0;
+  src.readstack[0] = Input::file;
   src.backchar = -1;
   src.current().lineno = 0;
   endline(src);

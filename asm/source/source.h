@@ -11,6 +11,7 @@
 
 #include "diagnostics/messages.h"
 #include "platform/hostfile.h"
+#include "source/expand.h"
 
 namespace quarl {
 
@@ -25,10 +26,15 @@ struct SourceEntry {
   long lineno = 0;           // newlines read so far from this file
   bool listoffmark = false;  // listoff was set when this file included another
   bool atlinestart = true;   // the last character read from it was a newline
-  // Expansions in progress when it was pushed: an include in a macro body
-  // is read before the rest of that body, which resumes when it ends.
-  int macdepth = 0;
 };
+
+// What the reader reads from: the files (the main file and its includes)
+// and the macro bodies being expanded, innermost last, in the order they
+// were entered. An include in a body is read before the rest of that body,
+// which resumes when it ends; an argument being inserted (pendtext) comes
+// before all of them.
+enum class Input : std::uint8_t { file, body };
+constexpr int kInputs = kSourceFiles + kMacDepth;
 
 struct SourceState {
   std::array<SourceEntry, kSourceFiles> srcstack;
@@ -47,14 +53,21 @@ struct SourceState {
   // (with its banner) at every later read.
   bool atnul = false;
 
+  std::array<Input, kInputs> readstack{};  // [0] is the main file
+  int readtop = 0;
+
   SourceEntry& current() { return srcstack[depth]; }
 };
+
+// A file or a body becomes the innermost input, or stops being it.
+void enterinput(SourceState& src, Input kind);
+void leaveinput(SourceState& src);
 
 // The next character, 0..255; 0 also ends the input.
 int srcgetc(SourceLayer& a);
 
-// True while the reader takes its characters from a macro expansion: one
-// was started since the current file was pushed.
+// True while the reader takes its characters from a macro body: the
+// innermost input is one.
 bool expanding(const SourceLayer& a);
 
 // The next srcgetc gives c without reading it again: it was appended and
