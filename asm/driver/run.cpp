@@ -210,9 +210,6 @@ int assemble(Assembler& a) {
   Options& o = a.opt;
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
-  // A read that fails later is no end of the source either.
-  a.src.srcstack[0].file.onfailure([&a] { fatalname(a, kMsgNoSource, a.opt.srcname); });
-
   bool listfile = !o.nolisting && !o.liststdout;
   refuseoverwrite(a, listfile);
   Outputs out;

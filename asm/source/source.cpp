@@ -151,6 +151,8 @@ bool opensource(SourceLayer& a, std::string_view name) {
   src.depth = 0;
   SourceEntry& main = src.srcstack[0];
   if (!main.file.open(a.files->openread(name))) return false;
+  // A read that fails later is no end of the source either.
+  main.file.onfailure([&a, n = std::string(name)] { fatalname(a, kMsgNoSource, n); });
   noteinput(a, main.file);
   main.name = std::string(name);
   main.lineno = 0;
