@@ -19,9 +19,7 @@
 
 using quarl::Assembler;
 using quarl::FatalExit;
-using quarltest::Args;
 using quarltest::Capture;
-using quarltest::readfile;
 using quarltest::TempDir;
 
 namespace {
@@ -149,12 +147,11 @@ TEST(Fatal, LineTextStopsAtANul) {
 }
 
 TEST(RewindSource, PassTwoStartsAtTheMainFileWithIncludesClosed) {
-  TempDir dir;
-  Assembler a;
-  ASSERT_TRUE(quarl::opensource(a, dir.write("main.z", "main\n")));
+  quarltest::SourceFixture f("main\n");
+  Assembler& a = f.a;
   for (int i = 1; i <= 2; ++i) {
     quarl::SourceEntry& e = a.src.srcstack[i];
-    ASSERT_TRUE(e.file.open(dir.write("inc" + std::to_string(i) + ".z", "inc\n")));
+    ASSERT_TRUE(e.file.open(f.files.openread(f.put("inc" + std::to_string(i) + ".z", "inc\n"))));
     e.name = "inc";
     e.lineno = 1;
   }
@@ -177,35 +174,13 @@ TEST(RewindSource, PassTwoStartsAtTheMainFileWithIncludesClosed) {
 }
 
 TEST(RewindSource, ListingStateOfTheMainFileIsRestoredWhenItWasListed) {
-  TempDir dir;
-  Assembler a;
-  ASSERT_TRUE(quarl::opensource(a, dir.write("main.z", "main\n")));
-  ASSERT_TRUE(a.src.srcstack[1].file.open(dir.write("inc.z", "x\n")));
+  quarltest::SourceFixture f("main\n");
+  Assembler& a = f.a;
+  ASSERT_TRUE(a.src.srcstack[1].file.open(f.files.openread(f.put("inc.z", "x\n"))));
   a.src.depth = 1;
   a.src.listoff = true;  // set by -i on entering inc.z
   quarl::rewindsource(a.src);
   EXPECT_FALSE(a.src.listoff);
-}
-
-// A whole run in a directory, standard output and error captured.
-struct Assembly {
-  Capture out, err;
-  Assembler a;
-  int status = 0;
-  explicit Assembly(std::vector<std::string> args) {
-    a.out = out.stream();
-    a.errout = err.stream();
-    a.list.stream = a.out;
-    args.insert(args.begin(), "quarl");
-    Args words(std::move(args));
-    status = quarl::quarlmain(a, words.argc(), words.argv());
-  }
-};
-
-std::string dosname(std::string name) {
-  for (char& c : name)
-    if (c == '/') c = '\\';
-  return name;
 }
 
 // -o and -x may name a file that pass 1 reads (an include file, an rsym
@@ -215,10 +190,10 @@ std::string dosname(std::string name) {
 TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
   struct Case {
     const char* what;
-    std::vector<std::string> opts;  // "@x" stands for the file x in the directory
-    std::string extra;              // source lines before the end
+    std::vector<std::string> opts;
+    std::string extra;  // source lines before the end
     int status;
-    std::string err;  // "@x" likewise
+    std::string err;
     std::optional<std::string> bin, lst;  // t.bin and t.lst afterwards; none: absent
     bool oldlisting;                      // t.lst exists before the run
   };
@@ -228,19 +203,19 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
       std::string(2, '\0') + "\x20\x03" + std::string(59, '\0') + "\x02\x01\x1a";
   const std::optional<std::string> none;
   const Case cases[] = {
-      {"-o names the include", {"-o", "@inc.z"}, "", 1, "Cannot create binary file `@inc.z'\n",
-       none, none, false},
-      {"-x names the include", {"-x", "@inc.z"}, "", 1, "Cannot create list file `@inc.z'\n", none,
+      {"-o names the include", {"-o", "inc.z"}, "", 1, "Cannot create binary file `inc.z'\n", none,
        none, false},
-      {"-o names the rsym file", {"-o", "@r.sym"}, "", 1, "Cannot create binary file `@r.sym'\n",
+      {"-x names the include", {"-x", "inc.z"}, "", 1, "Cannot create list file `inc.z'\n", none,
+       none, false},
+      {"-o names the rsym file", {"-o", "r.sym"}, "", 1, "Cannot create binary file `r.sym'\n",
        none, none, false},
-      {"-x names the rsym file", {"-x", "@r.sym"}, "", 1, "Cannot create list file `@r.sym'\n",
-       none, none, false},
-      {"an older listing stays", {"-o", "@inc.z"}, "", 1, "Cannot create binary file `@inc.z'\n",
+      {"-x names the rsym file", {"-x", "r.sym"}, "", 1, "Cannot create list file `r.sym'\n", none,
+       none, false},
+      {"an older listing stays", {"-o", "inc.z"}, "", 1, "Cannot create binary file `inc.z'\n",
        none, "old listing\n", true},
-      {"listing on standard output", {"-x", "-", "-o", "@inc.z"}, "", 1,
-       "Cannot create binary file `@inc.z'\n", none, none, false},
-      {"a fatal end in pass 1 after the include", {"-o", "@inc.z"},
+      {"listing on standard output", {"-x", "-", "-o", "inc.z"}, "", 1,
+       "Cannot create binary file `inc.z'\n", none, none, false},
+      {"a fatal end in pass 1 after the include", {"-o", "inc.z"},
        "; " + std::string(248, 'x') + "\n", 1, "line buffer overflow\n", none, none, false},
       {"devices are no files to keep", {"-o", "/dev/null", "-x", "/dev/null"}, "", 0, "", none,
        none, false},
@@ -251,38 +226,29 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    auto place = [&dir](std::string s) {
-      for (std::size_t at; (at = s.find('@')) != std::string::npos;)
-        s.replace(at, 1, dir.file(""));
-      return s;
-    };
-    const std::string inc = dir.write("inc.z", "\tdefb\t2\n");
-    const std::string sym = dir.write("r.sym", "not a symbol file\n");
-    const std::string src = "\tinclude\t" + inc + "\n\trsym\t" + sym + "\n\tdefb\t1\n" + c.extra +
-                            "\tend\n";
-    dir.write("t.z", src);
-    if (c.oldlisting) dir.write("t.lst", "old listing\n");
-    std::vector<std::string> args;
-    for (const std::string& o : c.opts) args.push_back(place(o));
-    args.push_back(dir.file("t"));
+    const std::string src = "\tinclude\tinc.z\n\trsym\tr.sym\n\tdefb\t1\n" + c.extra + "\tend\n";
+    quarltest::Run run;
+    run.put("inc.z", "\tdefb\t2\n").put("r.sym", "not a symbol file\n").put("t.z", src);
+    if (c.oldlisting) run.put("t.lst", "old listing\n");
+    std::vector<std::string> args = c.opts;
+    args.push_back("t");
+    run.withhost().run(args);  // /dev/null is the host's
 
-    Assembly run(args);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_EQ(run.err.text(), place(c.err));
+    EXPECT_EQ(run.err.text(), c.err);
     EXPECT_EQ(run.out.text(), "");
-    EXPECT_EQ(readfile(inc), "\tdefb\t2\n");
-    EXPECT_EQ(readfile(sym), "not a symbol file\n");
-    EXPECT_EQ(readfile(dir.file("t.z")), src);
-    EXPECT_EQ(std::filesystem::exists(dir.file("t.bin")), c.bin.has_value());
-    if (c.bin) {
-      EXPECT_EQ(readfile(dir.file("t.bin")), *c.bin);
-    }
-    EXPECT_EQ(std::filesystem::exists(dir.file("t.lst")), c.lst.has_value());
-    if (c.lst) {
-      EXPECT_EQ(readfile(dir.file("t.lst")), *c.lst);
-    }
+    EXPECT_EQ(run.file("inc.z"), "\tdefb\t2\n");
+    EXPECT_EQ(run.file("r.sym"), "not a symbol file\n");
+    EXPECT_EQ(run.file("t.z"), src);
+    EXPECT_EQ(run.file("t.bin"), c.bin);
+    EXPECT_EQ(run.file("t.lst"), c.lst);
   }
+}
+
+std::string dosname(std::string name) {
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
 }
 
 // A directory, or a file whose first read fails, is refused as the file
@@ -302,20 +268,22 @@ TEST(Inputs, AFileThatCannotBeReadCannotBeOpened) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.linux && !std::filesystem::exists(c.name)) continue;
-    TempDir dir;
+    TempDir dir;  // the host's: real directories where files are expected
     std::filesystem::create_directory(dir.file("src.z"));
     std::filesystem::create_directory(dir.file("sub.z"));
     const std::string name = c.linux ? c.name : dir.file(c.name);
     std::string arg = dir.file("src");
     if (c.include) arg = dir.write("t.z", "\tinclude\t" + name + "\n\tend\n");
 
-    Assembly run({"-b", "-l", arg});
+    quarltest::Run run;
+    run.withhost().run({"-b", "-l", arg});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.text(), c.include ? "Cannot open include file `" + dosname(name) + "'\n"
                                         : "Cannot open source file `" + name + "'\n");
     EXPECT_EQ(run.out.text(), "");
     if (!c.include) {
-      Assembly listed({arg});  // with an object and a listing file
+      quarltest::Run listed;  // with an object and a listing file
+      listed.withhost().run({arg});
       EXPECT_EQ(listed.status, 1);
       EXPECT_EQ(listed.err.text(), "Cannot open source file `" + name + "'\n");
       EXPECT_FALSE(std::filesystem::exists(dir.file("src.bin")));
@@ -325,33 +293,30 @@ TEST(Inputs, AFileThatCannotBeReadCannotBeOpened) {
 }
 
 TEST(Inputs, AnIncludeFileWhoseReadFailsLaterEndsTheRun) {
-  TempDir dir;
-  Capture out, err;
-  Assembler a;
-  a.out = out.stream();
-  a.errout = err.stream();
-  a.list.stream = a.out;
-  ASSERT_TRUE(quarl::opensource(a, dir.write("main.z", "main\n")));
+  quarltest::SourceFixture f("main\n");
+  quarltest::MemoryAndHost files(f.files);
+  f.a.files = &files;
+  TempDir dir;  // the host's: the read is made to fail through the file's descriptor
   const std::string inc = dir.write("big.z", std::string(quarl::TextReader::kBufferSize + 10, ' '));
-  quarl::pushsource(a, inc);
-  EXPECT_EQ(quarl::srcgetc(a), ' ');
+  quarl::pushsource(f.a, inc);
+  EXPECT_EQ(quarl::srcgetc(f.a), ' ');
   // From here on each read of the file fails (EISDIR).
   std::filesystem::create_directory(dir.file("d"));
   int d = ::open(dir.file("d").c_str(), O_RDONLY);
   ASSERT_GE(d, 0);
-  ASSERT_GE(::dup2(d, fileno(a.src.current().file.stream())), 0);
+  ASSERT_GE(::dup2(d, fileno(f.a.src.current().file.stream())), 0);
   ::close(d);
   try {
     // The rest of the first block, then the failing read: never the end.
     for (std::size_t i = 1; i < quarl::TextReader::kBufferSize; ++i) {
-      a.src.linelen = 0;  // as the end of each statement would
-      ASSERT_EQ(quarl::srcgetc(a), ' ');
+      f.a.src.linelen = 0;  // as the end of each statement would
+      ASSERT_EQ(quarl::srcgetc(f.a), ' ');
     }
-    quarl::srcgetc(a);
+    quarl::srcgetc(f.a);
     ADD_FAILURE() << "the failed read was taken for data or an end";
   } catch (const FatalExit&) {
   }
-  EXPECT_EQ(err.text(), "Cannot open include file `" + dosname(inc) + "'\n");
+  EXPECT_EQ(f.err.text(), "Cannot open include file `" + dosname(inc) + "'\n");
 }
 
 // Whatever state pass 1 ends in, pass 2 starts where pass 1 started: its
@@ -363,7 +328,7 @@ TEST(PassStart, PassTwoIsNotSteeredByTheStatePassOneEndedIn) {
     std::string source;
     bool whole;           // listing is all of it, else only how it starts
     std::string listing;  // standard output up to the first empty line
-    std::string err;      // "@" stands for the directory
+    std::string err;
     int status;
     const char* objname;  // the object file to read; null: none
     std::string object;
@@ -399,7 +364,7 @@ TEST(PassStart, PassTwoIsNotSteeredByTheStatePassOneEndedIn) {
        "   2:\t0001  2C      \t\tdefb 300\n"
        "*** Value error ***\n"
        "   3:\t0002          \t\tend\n",
-       "@t.z:2: Value error\n",
+       "t.z:2: Value error\n",
        1,
        nullptr,
        ""},
@@ -438,24 +403,20 @@ TEST(PassStart, PassTwoIsNotSteeredByTheStatePassOneEndedIn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    dir.write("t.z", c.source);
     std::vector<std::string> args = c.opts;
-    args.insert(args.end(), {"-x", "-", dir.file("t")});
+    args.insert(args.end(), {"-x", "-", "t"});
 
-    Assembly run(args);
+    quarltest::Run run(c.source, args);
     const std::string out = run.out.text();
     if (c.whole) {
       EXPECT_EQ(out.substr(0, out.find("\n\n") + 1), c.listing);
-      std::string err = c.err;
-      if (std::size_t at = err.find('@'); at != std::string::npos) err.replace(at, 1, dir.file(""));
-      EXPECT_EQ(run.err.text(), err);
+      EXPECT_EQ(run.err.text(), c.err);
       EXPECT_EQ(run.status, c.status);
     } else {
       EXPECT_EQ(out.substr(0, c.listing.size()), c.listing);
     }
     if (c.objname) {
-      EXPECT_EQ(readfile(dir.file(c.objname)), c.object);
+      EXPECT_EQ(run.file(c.objname), c.object);
     }
   }
 }

@@ -17,18 +17,12 @@
 #include "diagnostics/errors.h"
 #include "support.h"
 
-using quarltest::Args;
-using quarltest::Capture;
-using quarltest::TempDir;
-
-using quarltest::readfile;
-
 namespace {
 
 struct Outcome {
   std::string bytes;   // the object file as upper-case hex pairs, blank-separated
   std::string errors;  // letters of the kinds counted in pass 2
-  std::string err;     // standard error, file names without their directory
+  std::string err;     // standard error
   std::string out;     // standard output
 };
 
@@ -43,33 +37,20 @@ std::string hexpairs(const std::string& data) {
   return s;
 }
 
-void eraseall(std::string& s, const std::string& what) {
-  for (std::size_t at; (at = s.find(what)) != std::string::npos;) s.erase(at, what.size());
-}
-
-// Runs quarl as "quarl -l -e [options] DIR/t.z" on "org 100h" followed by
-// the given line: no listing, no report, the object in DIR/t.bin.
+// Runs quarl as "quarl -l -e [options] t.z" on "org 100h" followed by the
+// given line: no listing, no report, the object in t.bin.
 Outcome assembleline(const std::string& line, const std::vector<std::string>& options = {}) {
-  TempDir dir;
-  std::string src = dir.write("t.z", "org 100h\n" + line + "\n");
-  Capture out, err;
-  quarl::Assembler a;
-  a.out = out.stream();
-  a.errout = err.stream();
-  a.list.stream = a.out;
-  std::vector<std::string> words{"quarl", "-l", "-e"};
+  std::vector<std::string> words{"-l", "-e"};
   words.insert(words.end(), options.begin(), options.end());
-  words.push_back(src);
-  Args args(words);
-  quarl::quarlmain(a, args.argc(), args.argv());
+  words.push_back("t.z");
+  quarltest::Run r("org 100h\n" + line + "\n", words);
 
   Outcome o;
-  o.bytes = hexpairs(readfile(dir.file("t.bin")));
+  o.bytes = hexpairs(r.bytes("t.bin"));
   for (int k = 0; k < quarl::kErrKinds; ++k)
-    o.errors += std::string(a.err.errcounts[k], quarl::kErrLetters[k]);
-  o.err = err.text();
-  eraseall(o.err, dir.file(""));
-  o.out = out.text();
+    o.errors += std::string(r.a.err.errcounts[k], quarl::kErrLetters[k]);
+  o.err = r.err.text();
+  o.out = r.out.text();
   return o;
 }
 

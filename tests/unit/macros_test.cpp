@@ -13,10 +13,7 @@
 #include "support.h"
 
 using quarl::Mio;
-using quarltest::Args;
-using quarltest::Capture;
 using quarltest::SourceFixture;
-using quarltest::TempDir;
 
 namespace {
 
@@ -85,30 +82,6 @@ TEST(MacroStore, StopsGrowingBelow64K) {
   EXPECT_EQ(b.end(), quarl::kMioLimit - 1);
 }
 
-// A whole run of "quarl ARGS DIR/t.z" on the given source.
-struct Outcome {
-  int status;
-  std::string out, err, object;
-};
-Outcome assemble(const std::string& source, std::vector<std::string> args) {
-  TempDir dir;
-  std::string src = dir.write("t.z", source);
-  Capture out, err;
-  quarl::Assembler a;
-  a.out = out.stream();
-  a.errout = err.stream();
-  a.list.stream = a.out;
-  args.insert(args.begin(), "quarl");
-  args.push_back(src);
-  Args words(args);
-  Outcome r;
-  r.status = quarl::quarlmain(a, words.argc(), words.argv());
-  r.out = out.text();
-  r.err = err.text();
-  r.object = quarltest::readfile(dir.file("t.bin"));
-  return r;
-}
-
 // A definition whose body (with its endm line) is stored in exactly the
 // given number of bytes, a call of it and the end: comment lines of short
 // words, so that nothing in them is a long name, then defb 7.
@@ -137,12 +110,12 @@ TEST(MacroStore, ABodyThatDoesNotFitEndsTheRun) {
       {61400, 1, "mio: out of memory\n", ""},
   };
   for (const auto& c : cases) {
-    Outcome r = assemble(bigbody(c.stored), {"-x", "-"});
+    quarltest::Run r(bigbody(c.stored), {"-x", "-", "t.z"});
     EXPECT_EQ(r.status, c.status) << c.stored;
-    EXPECT_EQ(r.err, c.err) << c.stored;
-    EXPECT_EQ(r.object, c.object) << c.stored;
+    EXPECT_EQ(r.err.text(), c.err) << c.stored;
+    EXPECT_EQ(r.bytes("t.bin"), c.object) << c.stored;
     if (c.status != 0) {
-      EXPECT_EQ(r.out, "") << c.stored;
+      EXPECT_EQ(r.out.text(), "") << c.stored;
     }
   }
 }
@@ -166,12 +139,10 @@ TEST(Input, ANulEndsTheInputWhereverItStands) {
       {"call arguments", "mm\tmacro val\n\tdefb val\n\tendm\n\tmm 3 ; \0\n\tdefb 2\n"s, 0, "", "\x03"},
   };
   for (const auto& c : cases) {
-    Outcome r = assemble(c.source, {"-l", "-e"});
+    quarltest::Run r(c.source, {"-l", "-e", "t.z"});
     EXPECT_EQ(r.status, c.status) << c.what;
-    // Messages name the file by its path in the temporary directory.
-    std::string err = r.err.substr(r.err.find_last_of('/') + 1);
-    EXPECT_EQ(err, c.err) << c.what;
-    EXPECT_EQ(r.object, c.object) << c.what;
+    EXPECT_EQ(r.err.text(), c.err) << c.what;
+    EXPECT_EQ(r.bytes("t.bin"), c.object) << c.what;
   }
 }
 
@@ -245,13 +216,10 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(readline(), "b1");
   // The include statement ends the line b1; its file comes next, its
   // lines counted as its own, and within it a further call expands.
-  quarl::pushsource(f.a, f.dir.write("inc.z", "i1\ni2"));
+  quarl::pushsource(f.a, f.put("inc.z", "i1\ni2"));
   EXPECT_EQ(readline(), "i1");
   EXPECT_FALSE(quarl::expanding(f.a));
-  f.a.exp.framestack[1] = std::make_unique<quarl::MacFrame>();
-  f.a.exp.framestack[1]->savedpos = f.a.exp.readpos;
-  f.a.exp.macdepth = 2;
-  f.a.exp.readpos = 3;  // the stored text b2
+  quarl::pushbody(f.a, std::make_unique<quarl::MacFrame>(), 3);  // the stored text b2
   EXPECT_EQ(readline(), "b2");
   EXPECT_EQ(quarl::srcgetc(f.a), 0);  // that body's end
   quarl::macpop(f.a);
@@ -270,7 +238,7 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsTheInput) {
   // It is the end of the input, not the end of the body that included it.
   SourceFixture f("main\n");
   expand(f, std::string("b1\n") + '\0', {}, 0);
-  quarl::pushsource(f.a, f.dir.write("inc.z", std::string("q\0r\n", 4)));
+  quarl::pushsource(f.a, f.put("inc.z", std::string("q\0r\n", 4)));
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
   EXPECT_EQ(quarl::nexttoken(f.a), 0);
   EXPECT_EQ(f.a.exp.macdepth, 1);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +14,7 @@
 
 using quarl::Assembler;
 using quarl::FatalExit;
-using quarltest::Args;
 using quarltest::Capture;
-using quarltest::TempDir;
 
 namespace {
 
@@ -103,38 +101,31 @@ struct Outcome {
   std::string out, err;
   bool exists = false;  // the object file was created
   std::string object;
-  std::string src;  // the source's name as the messages show it
 };
 
-// quarl -l [-h|-A] [-b] -o OBJ t.z: no listing, so standard output holds
-// only the error report or the statistics. objname replaces OBJ when given.
+// quarl -l [-h|-A] [-b] -o t.obj t.z: no listing, so standard output holds
+// only the error report or the statistics. A device (/dev/full) may stand
+// for t.obj; it is the host's, and not read back.
 Outcome assemble(const std::string& source, Form form, bool objout = true,
-                 const std::string& objname = "") {
-  TempDir dir;
-  Outcome r;
-  r.src = dir.write("t.z", source);
-  std::string obj = objname.empty() ? dir.file("t.obj") : objname;
-  std::vector<std::string> words = {"quarl", "-l"};
+                 const std::string& device = "") {
+  std::string obj = device.empty() ? "t.obj" : device;
+  std::vector<std::string> words = {"-l"};
   if (form == Form::hex) words.push_back("-h");
   if (form == Form::amsdos) words.push_back("-A");
   if (!objout) words.push_back("-b");
-  words.insert(words.end(), {"-o", obj, r.src});
-  Capture out, err;
-  {
-    // Gone before the file is read: a run that ended early leaves the
-    // object file to be closed with the assembler.
-    Assembler a;
-    a.out = out.stream();
-    a.errout = err.stream();
-    a.list.stream = a.out;
-    Args args(words);
-    r.status = quarl::quarlmain(a, args.argc(), args.argv());
-  }
-  r.out = out.text();
-  r.err = err.text();
-  if (objname.empty()) {
-    r.exists = std::filesystem::exists(obj);
-    r.object = quarltest::readfile(obj);
+  words.insert(words.end(), {"-o", obj, "t.z"});
+  quarltest::Run run;
+  run.put("t.z", source);
+  if (!device.empty()) run.withhost();
+  run.run(words);
+  Outcome r;
+  r.status = run.status;
+  r.out = run.out.text();
+  r.err = run.err.text();
+  if (device.empty()) {
+    std::optional<std::string> file = run.file(obj);
+    r.exists = file.has_value();
+    r.object = file.value_or("");
   }
   return r;
 }
@@ -188,7 +179,7 @@ TEST(ObjectHex, RecordEndsAtFFFFAndTheNextStartsAtZero) {
             ":02000000CCDD55\n"
             ":0000000000\n");
   // The bytes past FFFFh are written, but the line has run out of room.
-  EXPECT_EQ(r.err, r.src + ":2: Value error\n");
+  EXPECT_EQ(r.err, "t.z:2: Value error\n");
 }
 
 TEST(ObjectHex, EndRecordCarriesTheStartAddress) {
@@ -237,7 +228,7 @@ TEST(ObjectBinary, DefsFillsPositiveSizesOnly) {
                        Form::binary);
   EXPECT_EQ(r.object, bytes({1, 0, 0, 0, 2, 5}));
   EXPECT_TRUE(endswith(r.out, bytesline(3)));
-  EXPECT_EQ(r.err, r.src + ":4: Value error\n");
+  EXPECT_EQ(r.err, "t.z:4: Value error\n");
 }
 
 TEST(ObjectBinary, RetrogradeOrgIsGInTheImageFormsOnly) {
@@ -260,7 +251,7 @@ TEST(ObjectBinary, RetrogradeOrgIsGInTheImageFormsOnly) {
     Outcome r =
         assemble("\torg\t100h\n\tdefb\t1,2\n\torg\t80h\n\tdefb\t3\n\tend\n", c.form, c.objout);
     const std::string what = std::string(formname(c.form)) + (c.objout ? "" : " -b");
-    EXPECT_EQ(r.err, c.g ? r.src + ":3: Retrograde ORG error\n" : "") << what;
+    EXPECT_EQ(r.err, c.g ? "t.z:3: Retrograde ORG error\n" : "") << what;
     EXPECT_EQ(r.status, c.g ? 1 : 0) << what;
     EXPECT_EQ(r.exists, c.file != nullptr) << what;
     if (c.file) {
@@ -276,7 +267,7 @@ TEST(ObjectBinary, OrgAfterTheCounterWrappedToZeroIsRetrograde) {
   Outcome r = assemble(
       "\torg\t0FFF0h\n" + defb(std::vector<int>(16, 0x55)) + "\torg\t100h\n\tdefb\t3\n\tend\n",
       Form::binary);
-  EXPECT_EQ(r.err, r.src + ":3: Retrograde ORG error\n");
+  EXPECT_EQ(r.err, "t.z:3: Retrograde ORG error\n");
   EXPECT_EQ(r.object, std::string(16, '\x55') + "\x03");
 }
 

@@ -98,10 +98,10 @@ TEST(Reader, ALineHoldsAtMost199Characters) {
 TEST(Reader, IncludesNestSevenDeep) {
   SourceFixture f("main\n");
   for (int i = 1; i <= 7; ++i) {
-    ASSERT_NO_THROW(quarl::pushsource(f.a, f.dir.write("i" + std::to_string(i) + ".z", "x\n")));
+    ASSERT_NO_THROW(quarl::pushsource(f.a, f.put("i" + std::to_string(i) + ".z", "x\n")));
   }
   EXPECT_EQ(f.a.src.depth, 7);
-  EXPECT_THROW(quarl::pushsource(f.a, f.dir.write("i8.z", "x\n")), FatalExit);
+  EXPECT_THROW(quarl::pushsource(f.a, f.put("i8.z", "x\n")), FatalExit);
   EXPECT_EQ(f.err.text(), "Too many nested includes\n");
   // Reading runs through the innermost file and back out to the main file.
   std::string expected;
@@ -112,13 +112,9 @@ TEST(Reader, IncludesNestSevenDeep) {
 
 TEST(Reader, IncludeNamesUseBackslashes) {
   SourceFixture f("main\n");
-  std::filesystem::create_directories(f.dir.file("sub"));
-  std::string name = f.dir.write("sub/inc.z", "inc\n");
-  quarl::pushsource(f.a, name);
-  std::string shown = name;
-  for (char& c : shown)
-    if (c == '/') c = '\\';
-  EXPECT_EQ(f.a.src.current().name, shown);
+  f.put("sub/inc.z", "inc\n");
+  quarl::pushsource(f.a, "sub/inc.z");
+  EXPECT_EQ(f.a.src.current().name, "sub\\inc.z");
   EXPECT_EQ(readn(f.a, 4), "inc\n");
 
   EXPECT_THROW(quarl::pushsource(f.a, "no/such.z"), FatalExit);
@@ -128,7 +124,7 @@ TEST(Reader, IncludeNamesUseBackslashes) {
 TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
   SourceFixture f("a\nb ; c\n");
   EXPECT_EQ(readn(f.a, 2), "a\n");
-  quarl::pushsource(f.a, f.dir.write("inc.z", "x ; comment"));
+  quarl::pushsource(f.a, f.put("inc.z", "x ; comment"));
   // The comment in the include ends at its own end, not in main's next line.
   EXPECT_EQ(quarl::srcgetc(f.a), 'x');
   EXPECT_EQ(quarl::skiprest(f.a, quarl::srcgetc(f.a)), '\n');
@@ -139,7 +135,7 @@ TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
   // An include that does end in a line feed gets nothing extra, and the
   // main file keeps ending where its bytes end.
   SourceFixture g("m");
-  quarl::pushsource(g.a, g.dir.write("inc.z", "x\n"));
+  quarl::pushsource(g.a, g.put("inc.z", "x\n"));
   EXPECT_EQ(readn(g.a, 4), "x\nm@");
 }
 
@@ -147,13 +143,12 @@ TEST(Reader, BannersInPassTwoWhenListed) {
   SourceFixture f("a\n");
   f.a.pass2 = 1;
   EXPECT_EQ(readn(f.a, 2), "a\n");
-  quarl::pushsource(f.a, f.dir.write("inc.z", "i\n"));
-  std::string incname = f.a.src.current().name;
+  quarl::pushsource(f.a, f.put("inc.z", "i\n"));
   EXPECT_EQ(readn(f.a, 4), "i\n@@");
-  EXPECT_EQ(f.out.text(), "**** " + incname + " ****\n**** main.z ****\n**** main.z ****\n");
+  EXPECT_EQ(f.out.text(), "**** inc.z ****\n**** main.z ****\n**** main.z ****\n");
   // Nothing in pass 1.
   SourceFixture g("a\n");
-  quarl::pushsource(g.a, g.dir.write("inc.z", "i\n"));
+  quarl::pushsource(g.a, g.put("inc.z", "i\n"));
   readn(g.a, 6);
   EXPECT_EQ(g.out.text(), "");
 }
@@ -165,14 +160,12 @@ TEST(Reader, UnlistedIncludesRestoreTheListingState) {
     f.a.pass2 = 1;
     f.a.src.listoff = listoff;
     EXPECT_EQ(readn(f.a, 2), "a\n");
-    quarl::pushsource(f.a, f.dir.write("inc.z", "i\n"));
+    quarl::pushsource(f.a, f.put("inc.z", "i\n"));
     EXPECT_TRUE(f.a.src.listoff);
     EXPECT_EQ(readn(f.a, 3), "i\nb");
     EXPECT_EQ(f.a.src.listoff, listoff);
     // Both banners are listed while the including file is listed.
-    std::string incname = f.dir.file("inc.z");
-    quarl::slashfix(incname);
-    std::string banners = listoff ? "" : "**** " + incname + " ****\n**** main.z ****\n";
+    std::string banners = listoff ? "" : "**** inc.z ****\n**** main.z ****\n";
     EXPECT_EQ(f.out.text(), banners);
   }
 }
@@ -181,7 +174,7 @@ TEST(Reader, LineNumbersPast32767StayPositive) {
   SourceFixture f(std::string(40000, '\n') + "\tret nv\n");
   readlines(f.a, 40000);
   f.a.src.listoff = true;
-  quarl::pushsource(f.a, f.dir.write("inc.z", "i\n"));
+  quarl::pushsource(f.a, f.put("inc.z", "i\n"));
   readlines(f.a, 1);
   readn(f.a, 5);
   EXPECT_TRUE(f.a.src.listoff);  // restored after the include

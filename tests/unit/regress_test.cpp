@@ -1,5 +1,6 @@
 // Whole runs through inputs and outputs that only a pipe gives: a file
 // that cannot seek, and an include whose text is gone at its second read.
+// The pipe is the host's (/dev/fd/N); the other files are in memory.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,9 +14,6 @@
 #include "diagnostics/errors.h"
 #include "support.h"
 
-using quarltest::Args;
-using quarltest::Capture;
-using quarltest::TempDir;
 
 namespace {
 
@@ -52,32 +50,16 @@ struct Pipe {
   }
 };
 
-struct WholeRun {
-  Capture out, err;
-  quarl::Assembler a;
-  int status = 0;
-
-  explicit WholeRun(std::vector<std::string> words) {
-    a.out = out.stream();
-    a.errout = err.stream();
-    a.list.stream = a.out;
-    Args args(std::move(words));
-    status = quarl::quarlmain(a, args.argc(), args.argv());
-  }
-};
-
 // The AMSDOS header is written over the reserved first 128 bytes at the
 // end of the run. Into a pipe (quarl -A -o /dev/stdout | ...) that seek
 // fails: the object is not what it claims to be, so the run must fail and
 // say which file, not end with status 0.
 TEST(ObjectFile, AmsdosHeaderThatCannotBeWrittenBackFailsTheRun) {
-  TempDir dir;
   Pipe pipe;
   ASSERT_TRUE(pipe.ok());
-  std::string src = dir.write("t.z", "\tdefb\t1,2,3\n\tend\n");
-
   std::string obj = pipe.writer();
-  WholeRun run({"quarl", "-A", "-l", "-e", "-o", obj, src});
+  quarltest::Run run;
+  run.put("t.z", "\tdefb\t1,2,3\n\tend\n").withhost().run({"-A", "-l", "-e", "-o", obj, "t.z"});
   pipe.closewriter();
   std::string piped = pipe.drain();
 
@@ -97,27 +79,26 @@ TEST(ObjectFile, AmsdosHeaderThatCannotBeWrittenBackFailsTheRun) {
 // a Phase error, and the line is assembled by its own condition, not by a
 // record past those that pass 1 wrote.
 TEST(Conditionals, IfThatPassOneNeverRecordedIsPhaseAndUsesItsOwnValue) {
-  TempDir dir;
   Pipe pipe;
   ASSERT_TRUE(pipe.ok());
   ASSERT_TRUE(pipe.put("\tend\n"));
   pipe.closewriter();
-  std::string src = dir.write("t.z", "\tinclude\t" + pipe.reader() +
-                                         "\n"
-                                         "\tif\t0\n"
-                                         "\tdefb\t1\n"
-                                         "\telse\n"
-                                         "\tdefb\t2\n"
-                                         "\tendif\n"
-                                         "\tend\n");
-
-  WholeRun run({"quarl", "-l", "-e", "-o", dir.file("t.bin"), src});
+  quarltest::Run run;
+  run.put("t.z", "\tinclude\t" + pipe.reader() +
+                     "\n"
+                     "\tif\t0\n"
+                     "\tdefb\t1\n"
+                     "\telse\n"
+                     "\tdefb\t2\n"
+                     "\tendif\n"
+                     "\tend\n");
+  run.withhost().run({"-l", "-e", "-o", "t.bin", "t.z"});
 
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.text(), src + ":2: Phase error\n");
+  EXPECT_EQ(run.err.text(), "t.z:2: Phase error\n");
   EXPECT_EQ(run.a.err.errcounts[quarl::ErrP], 1u);
   // if 0 skips defb 1; the else branch gives 2.
-  EXPECT_EQ(quarltest::readfile(dir.file("t.bin")), "\x02");
+  EXPECT_EQ(run.file("t.bin"), "\x02");
 }
 
 }  // namespace

@@ -1,40 +1,53 @@
-// Helpers shared by the unit tests.
+// Helpers shared by the unit tests. A run's files live in memory
+// (quarl::MemoryFiles); only the tests about the host's own files use
+// TempDir.
 #pragma once
 
+#include <stdio.h>  // open_memstream
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarltest {
 
-// A stdio stream whose text can be read back, to stand in for standard
-// output or standard error.
+// A stdio stream held in memory whose text can be read back, to stand in
+// for standard output or standard error.
 class Capture {
  public:
-  Capture() : f_(std::tmpfile()) {}
-  ~Capture() { std::fclose(f_); }
+  Capture() : f_(open_memstream(&data_, &size_)) {
+    if (!f_) throw std::runtime_error("cannot make a memory stream");
+  }
+  ~Capture() {
+    std::fclose(f_);
+    std::free(data_);
+  }
   Capture(const Capture&) = delete;
   Capture& operator=(const Capture&) = delete;
 
   std::FILE* stream() const { return f_; }
+  // Everything written so far; the stream stays open.
   std::string text() const {
     std::fflush(f_);
-    std::rewind(f_);
-    std::string s;
-    for (int c; (c = std::fgetc(f_)) != EOF;) s += static_cast<char>(c);
-    return s;
+    return data_ ? std::string(data_, size_) : std::string();
   }
 
  private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
   std::FILE* f_;
 };
 
-// A fresh directory, removed with everything in it at the end of the test.
+// A fresh directory of the host, removed with everything in it at the end
+// of the test. Only for tests about the host's files.
 class TempDir {
  public:
   TempDir() {
@@ -55,6 +68,16 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A whole host file as bytes; empty when it cannot be read.
+inline std::string readfile(const std::string& path) {
+  std::string s;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    std::fclose(f);
+  }
+  return s;
+}
+
 // argv for a command line written as words.
 struct Args {
   explicit Args(std::vector<std::string> w) : words(std::move(w)) {
@@ -69,13 +92,45 @@ struct Args {
 }  // namespace quarltest
 
 #include "driver/assembler.h"
+#include "driver/run.h"
+#include "platform/files.h"
 
 namespace quarltest {
 
-// An assembler reading a main source written to a temporary file, with
-// standard output and standard error captured.
+// Files in memory, except that absolute names ("/dev/full", "/dev/fd/3" of
+// a pipe, "/proc/self/mem") are the host's: for runs whose point is a
+// device or a pipe, with all their other files in memory.
+class MemoryAndHost final : public quarl::Files {
+ public:
+  explicit MemoryAndHost(quarl::MemoryFiles& memory) : memory_(memory) {}
+
+  quarl::FilePtr openread(std::string_view name) override { return of(name).openread(name); }
+  quarl::FilePtr openwrite(std::string_view name, bool* created = nullptr) override {
+    return of(name).openwrite(name, created);
+  }
+  bool empty(std::FILE* f) override { return of(f).empty(f); }
+  void remove(std::string_view name) override { of(name).remove(name); }
+  quarl::FileId id(std::string_view name) override { return of(name).id(name); }
+  quarl::FileId id(std::FILE* f) override { return of(f).id(f); }
+
+ private:
+  quarl::Files& of(std::string_view name) {
+    if (!name.empty() && quarl::isdirsep(name[0])) return quarl::hostfiles();
+    return memory_;
+  }
+  // A stream the memory files know nothing of is the host's.
+  quarl::Files& of(std::FILE* f) {
+    if (memory_.id(f).exists) return memory_;
+    return quarl::hostfiles();
+  }
+
+  quarl::MemoryFiles& memory_;
+};
+
+// An assembler reading a main source held in memory under a plain name,
+// with standard output and standard error captured.
 struct SourceFixture {
-  TempDir dir;
+  quarl::MemoryFiles files;
   Capture out, err;
   quarl::Assembler a;
 
@@ -83,9 +138,14 @@ struct SourceFixture {
     a.out = out.stream();
     a.errout = err.stream();
     a.list.stream = a.out;
-    if (!quarl::opensource(a, dir.write(name, text)))
-      throw std::runtime_error("cannot open " + name);
-    a.src.srcstack[0].name = name;  // messages show the name as typed
+    a.files = &files;
+    files.put(name, text);
+    if (!quarl::opensource(a, name)) throw std::runtime_error("cannot open " + name);
+  }
+  // Adds a file (an include, a symbol file) and gives its name.
+  std::string put(const std::string& name, const std::string& bytes) {
+    files.put(name, bytes);
+    return name;
   }
 };
 
@@ -113,14 +173,63 @@ struct StatementFixture : SourceFixture {
   }
 };
 
-// A whole file as bytes; empty when it cannot be read.
-inline std::string readfile(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    std::fclose(f);
+// A whole run, "quarl ARGS", over files in memory: standard output and
+// standard error captured, the files as the run left them.
+//
+//   Run r("\tdefb\t1\n\tend\n", {"-l", "-e", "t.z"});   // the source is t.z
+//   r.bytes("t.bin")
+//
+// or, with more files or files from the host's absolute names:
+//
+//   Run r;
+//   r.put("inc.z", "...").put("t.z", "...").withhost().run({"-o", "/dev/full", "t"});
+struct Run {
+  quarl::MemoryFiles files;
+  MemoryAndHost memoryandhost{files};
+  Capture out, err;
+  quarl::Assembler a;
+  int status = -1;
+
+  Run() {
+    a.out = out.stream();
+    a.errout = err.stream();
+    a.list.stream = a.out;
+    a.files = &files;
   }
-  return s;
-}
+  Run(const std::string& source, std::vector<std::string> args) : Run() {
+    put("t.z", source);
+    run(std::move(args));
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Run& put(const std::string& name, const std::string& bytes) {
+    files.put(name, bytes);
+    return *this;
+  }
+  // Absolute names are the host's from here on.
+  Run& withhost() {
+    a.files = &memoryandhost;
+    return *this;
+  }
+  int run(std::vector<std::string> args) {
+    args.insert(args.begin(), "quarl");
+    Args words(std::move(args));
+    status = quarl::quarlmain(a, words.argc(), words.argv());
+    return status;
+  }
+
+  // A file as it stands, with what the run still holds open (an object or
+  // listing left by a fatal end) flushed into it; none when absent.
+  std::optional<std::string> file(const std::string& name) {
+    for (std::FILE* f : {a.obj.stream.get(), a.list.file.get()})
+      if (f) std::fflush(f);
+    const std::string* b = files.get(name);
+    if (!b) return std::nullopt;
+    return *b;
+  }
+  // The same as bytes; empty when absent.
+  std::string bytes(const std::string& name) { return file(name).value_or(""); }
+};
 
 }  // namespace quarltest
