@@ -28,7 +28,7 @@ struct Place {
 };
 
 struct HostPlace final : Place {
-  quarltest::TempDir dir;
+  quarltest::TempDir dir;  // the host's: this half of the contract is HostFiles
   quarl::HostFiles host;
   HostPlace() { std::filesystem::create_directories(dir.file("d")); }
   Files& files() override { return host; }
@@ -239,8 +239,8 @@ TEST(MemoryFiles, StreamsFromElsewhereHaveNoIdentityHere) {
   other.put("a.z", "a");
   FilePtr theirs = other.openread("a.z");
   ASSERT_TRUE(theirs);
-  quarltest::Capture host;
-  for (std::FILE* f : {stdout, host.stream(), theirs.get()}) {
+  quarltest::Capture captured;  // a memory stream of stdio's own
+  for (std::FILE* f : {stdout, captured.stream(), theirs.get()}) {
     EXPECT_FALSE(m.id(f).exists);
     EXPECT_FALSE(m.empty(f));
   }

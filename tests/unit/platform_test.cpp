@@ -35,7 +35,7 @@ TEST(TextReader, ReadsLikeDosTextMode) {
       {"a\r\x1A\n", "a\r"},
       {std::string("a\0b\xff\n", 5), std::string("a\0b\xff\n", 5)},  // NUL and high bytes pass
   };
-  TempDir dir;
+  TempDir dir;  // the host's: TextReader::open(name) reads a host file
   for (const Case& c : cases) {
     TextReader r;
     ASSERT_TRUE(r.open(dir.write("t.z", c.bytes)));
@@ -49,7 +49,7 @@ TEST(TextReader, CrLfSplitAcrossBufferFillsIsOneLineEnd) {
   bytes += "\r\nyz\r";
   bytes += std::string(TextReader::kBufferSize, 'w');
   bytes += "\r\n";
-  TempDir dir;
+  TempDir dir;  // the host's: TextReader::open(name) reads a host file
   TextReader r;
   ASSERT_TRUE(r.open(dir.write("t.z", bytes)));
   std::string text = readall(r);
@@ -59,7 +59,7 @@ TEST(TextReader, CrLfSplitAcrossBufferFillsIsOneLineEnd) {
 }
 
 TEST(TextReader, RewindStartsOverAfterTheEnd) {
-  TempDir dir;
+  TempDir dir;  // the host's: TextReader::open(name) reads a host file
   TextReader r;
   ASSERT_TRUE(r.open(dir.write("t.z",
                                "ab\x1A"
@@ -72,7 +72,7 @@ TEST(TextReader, RewindStartsOverAfterTheEnd) {
 }
 
 TEST(TextReader, OpensBackslashNamesOnThisHost) {
-  TempDir dir;
+  TempDir dir;  // the host's: a DOS name mapped to this host's separator
   std::filesystem::create_directories(dir.file("my.dir"));
   dir.write("my.dir/x.z", "hi\n");
   TextReader r;
@@ -83,7 +83,7 @@ TEST(TextReader, OpensBackslashNamesOnThisHost) {
 }
 
 TEST(TextReader, AFileThatCannotBeReadIsNotOpened) {
-  TempDir dir;
+  TempDir dir;  // the host's: a real directory where a file is expected
   std::filesystem::create_directories(dir.file("sub.z"));
   TextReader r;
   EXPECT_FALSE(r.open(dir.file("sub.z")));
@@ -110,7 +110,7 @@ void breakreads(TextReader& r, const TempDir& dir) {
 TEST(TextReader, AReadThatFailsLaterIsReportedAndNeverAnEnd) {
   for (bool handled : {true, false}) {
     SCOPED_TRACE(handled);
-    TempDir dir;
+    TempDir dir;  // the host's: the read is made to fail through the descriptor
     std::string bytes(TextReader::kBufferSize + 10, 'x');
     TextReader r;
     ASSERT_TRUE(r.open(dir.write("big.z", bytes)));
@@ -128,7 +128,7 @@ TEST(TextReader, AReadThatFailsLaterIsReportedAndNeverAnEnd) {
 }
 
 TEST(HostFiles, AnOutputIsCreatedOrOpenedWithoutLosingItsContent) {
-  TempDir dir;
+  TempDir dir;  // the host's: openoutput() on real files and directories
   bool created = false;
   quarl::FilePtr f = quarl::openoutput(dir.file("new.bin"), &created);
   ASSERT_TRUE(f);
@@ -220,7 +220,7 @@ TEST(Clock, WithoutTheVariableTheLocalTimeIsNow) {
 }
 
 TEST(HostFiles, SameFileMeansSameRegularFile) {
-  TempDir dir;
+  TempDir dir;  // the host's: a hard link is two names for one host file
   std::string a = dir.write("a.z", "x");
   std::string b = dir.write("b.z", "x");
   std::filesystem::create_hard_link(a, dir.file("link.z"));

@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/assembler.h"
@@ -15,11 +17,8 @@
 #include "support.h"
 
 using quarl::Assembler;
-using quarltest::Args;
 using quarltest::Capture;
 using quarltest::TempDir;
-
-using quarltest::readfile;
 
 namespace {
 
@@ -64,31 +63,34 @@ const quarl::Item* lookup(Assembler& a, const std::string& name) {
   return quarl::itemfind(a, name, 0);
 }
 
-// A run with no listing and no report ("quarl -l -e DIR/NAME"), standard
-// output and standard error captured.
-struct Assembly {
-  Capture out, err;
-  Assembler a;
-  int status = 0;
+// A run with no listing and no report ("quarl -l -e NAME"), its files
+// in memory, standard output and standard error captured.
+std::unique_ptr<quarltest::Run> assembly(const std::string& source, const std::string& name = "t.z",
+                                         const std::vector<std::pair<std::string, std::string>>& files = {}) {
+  auto run = std::make_unique<quarltest::Run>();
+  for (const auto& [n, bytes] : files) run->put(n, bytes);
+  run->put(name, source).run({"-l", "-e", name});
+  return run;
+}
 
-  Assembly(const TempDir& dir, const std::string& source, const std::string& name = "t.z") {
-    a.out = out.stream();
-    a.errout = err.stream();
-    a.list.stream = a.out;
-    Args args({"quarl", "-l", "-e", dir.write(name, source)});
-    status = quarl::quarlmain(a, args.argc(), args.argv());
-  }
-};
-
-// An assembler for the reader alone: macro store ready, messages captured.
+// An assembler for the reader alone: macro store ready, messages captured,
+// its files in memory.
 struct Reader {
+  quarl::MemoryFiles files;
   Capture out, err;
   Assembler a;
   Reader() {
     a.out = out.stream();
     a.errout = err.stream();
     a.list.stream = a.out;
+    a.files = &files;
     a.store.mio.mcreate();
+  }
+  // A file as it stands; none when absent.
+  std::optional<std::string> file(const std::string& name) const {
+    const std::string* b = files.get(name);
+    if (!b) return std::nullopt;
+    return *b;
   }
 };
 
@@ -102,7 +104,7 @@ const std::string kPutvalBody =
 // Defines one symbol of each kind a file carries (after pass 2 a defl
 // symbol is DEFLSYM and an equ symbol EQUSYM again), leaves the parameter
 // x and the skipped line's ghost undefined.
-std::string writersource(const TempDir& dir) {
+std::string writersource() {
   return "\torg\t300\n"
          "start:\tnop\n"
          "five\tequ\t5\n"
@@ -116,21 +118,27 @@ std::string writersource(const TempDir& dir) {
          "\tif\t0\n"
          "ghost:\tnop\n"
          "\tendif\n"
-         "\twsym\t" +
-         dir.file("lib.sym") + "\n\tend\n";
+         "\twsym\tlib.sym\n"
+         "\tend\n";
 }
 
 // Runs the writer source; twice is the one M error it holds (a label on a
 // defl symbol), which makes it MULTISYM.
-std::unique_ptr<Assembly> writelib(const TempDir& dir) {
-  auto run = std::make_unique<Assembly>(dir, writersource(dir));
+std::unique_ptr<quarltest::Run> writelib() {
+  auto run = assembly(writersource());
   EXPECT_EQ(run->status, 1);
-  EXPECT_EQ(run->err.text(), dir.file("t.z") + ":7: Mult. def. error\n");
+  EXPECT_EQ(run->err.text(), "t.z:7: Mult. def. error\n");
   return run;
 }
 
+// The file that writelib() wrote.
+std::string libsym() {
+  std::optional<std::string> lib = writelib()->file("lib.sym");
+  EXPECT_TRUE(lib.has_value());
+  return lib.value_or("");
+}
+
 TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
-  TempDir dir;
   Reader r;
   Assembler& a = r.a;
   // "ab" and "ba" share slot 195, so "ba" lands in 196; "q" is slot 113;
@@ -140,14 +148,14 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   quarl::itemfind(a, "zz", quarl::UNDEFSYM)->value = 7;
   quarl::itemfind(a, "q", quarl::MACROSYM)->value = 0;
   a.store.mio.mblkwrite("xy", 1, 3);
-  quarl::writesym(a, dir.file("out.sym"), "t");
+  quarl::writesym(a, "out.sym", "t");
 
   std::string expected = hexbytes("74") + zeros(40) + hexbytes("83 0E 03 00") +  //
                          hexbytes("71") + zeros(40) + hexbytes("00 00 3D 01") +  //
                          hexbytes("61 62") + zeros(39) + hexbytes("34 12 2D 01") +
                          hexbytes("62 61") + zeros(39) + hexbytes("FF FF 2E 01") +
                          hexbytes("78 79 00");
-  EXPECT_EQ(readfile(dir.file("out.sym")), expected);
+  EXPECT_EQ(r.file("out.sym"), expected);
   EXPECT_EQ(a.items.itemcount, 3);
   EXPECT_EQ(lookup(a, "zz"), nullptr);
   EXPECT_EQ(r.err.text(), "");
@@ -167,10 +175,9 @@ TEST(WriteSym, HeaderNameIsTheFirst41CharactersOfTheTitle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    TempDir dir;
     Reader r;
-    quarl::writesym(r.a, dir.file("h.sym"), c.title);
-    EXPECT_EQ(readfile(dir.file("h.sym")), c.field + hexbytes("83 0E 00 00"));
+    quarl::writesym(r.a, "h.sym", c.title);
+    EXPECT_EQ(r.file("h.sym"), c.field + hexbytes("83 0E 00 00"));
   }
 }
 
@@ -183,14 +190,13 @@ TEST(WriteSym, UndefinedNamesLeaveTheTableOnlyWhenAFileIsWritten) {
   // a skipped line) undefined.
   for (const Case& c : {Case{false, 4}, Case{true, 2}}) {
     SCOPED_TRACE(c.wsym);
-    TempDir dir;
     std::string src = "x:\tnop\n\tif\t0\nghost:\tnop\n\tendif\nmac\tmacro\tprm\n\tendm\n";
-    if (c.wsym) src += "\twsym\t" + dir.file("u.sym") + "\n";
-    Assembly run(dir, src + "\tend\n");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.a.items.itemcount, c.itemcount);
+    if (c.wsym) src += "\twsym\tu.sym\n";
+    auto run = assembly(src + "\tend\n");
+    EXPECT_EQ(run->status, 0);
+    EXPECT_EQ(run->a.items.itemcount, c.itemcount);
     if (c.wsym) {
-      std::string file = readfile(dir.file("u.sym"));
+      std::string file = run->bytes("u.sym");
       ASSERT_GE(file.size(), 45u);
       EXPECT_EQ(file.substr(43, 2), hexbytes("02 00"));
       EXPECT_EQ(file.find("ghost"), std::string::npos);
@@ -198,13 +204,13 @@ TEST(WriteSym, UndefinedNamesLeaveTheTableOnlyWhenAFileIsWritten) {
   }
 }
 
-TEST(WriteSym, SlashesInTheNameAreWrittenWithTheHostSeparator) {
-  TempDir dir;
-  std::filesystem::create_directory(dir.file("sub"));
-  // The source names the file with '/'; it becomes '\' and is mapped back.
-  Assembly run(dir, "\twsym\t" + dir.file("sub") + "/s.sym\n\tend\n");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(readfile(dir.file("sub/s.sym")).size(), 45u);
+TEST(WriteSym, ASlashInTheNameSeparatesADirectory) {
+  // The source names the file with '/'; it becomes '\' and the files map
+  // it to their own separator.
+  auto run = assembly("\twsym\tsub/s.sym\n\tend\n");
+  EXPECT_EQ(run->status, 0);
+  EXPECT_EQ(run->err.text(), "");
+  EXPECT_EQ(run->bytes("sub/s.sym").size(), 45u);
 }
 
 // The name as a message shows it: the source's '/' became '\'.
@@ -220,65 +226,94 @@ std::string dosname(std::string name) {
 TEST(WriteSym, ANameThatCannotBeCreatedOrIsTheRunsOwnFileIsRefused) {
   struct Case {
     const char* what;
-    const char* name;  // in the run's directory
+    const char* name;
   };
   const Case cases[] = {
-      {"a missing directory", "none/s.sym"},
       {"a directory", "sub"},
       {"the source", "t.z"},
-      {"the source by another name", "link.z"},
       {"the object", "t.bin"},
       {"an include file", "inc.z"},
       {"an rsym file", "r.sym"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    std::filesystem::create_directory(dir.file("sub"));
-    const std::string inc = dir.write("inc.z", "; included\n");
-    const std::string sym = dir.write("r.sym", "not a symbol file\n");
     // ghost stays undefined: a file written would drop it from the count.
-    const std::string src = "\tinclude\t" + inc + "\n\trsym\t" + sym +
-                            "\n\tif\t0\nghost:\tnop\n\tendif\nx:\tnop\n\twsym\t" +
+    const std::string src = std::string("\tinclude\tinc.z\n\trsym\tr.sym\n") +
+                            "\tif\t0\nghost:\tnop\n\tendif\nx:\tnop\n\twsym\t" + c.name +
+                            "\n\tend\n";
+    auto run = assembly(src, "t.z",
+                        {{"inc.z", "; included\n"},
+                         {"r.sym", "not a symbol file\n"},
+                         {"sub/keep.z", "in a directory\n"}});
+    EXPECT_EQ(run->status, 1);
+    EXPECT_EQ(run->err.text(), std::string("Cannot create symbol file `") + c.name + "'\n");
+    EXPECT_EQ(run->a.items.itemcount, 2);
+    EXPECT_EQ(run->file("t.z"), src);
+    EXPECT_EQ(run->file("inc.z"), "; included\n");
+    EXPECT_EQ(run->file("r.sym"), "not a symbol file\n");
+    EXPECT_EQ(run->file("t.bin"), std::string(1, '\0'));  // the nop
+    EXPECT_EQ(run->file("sub"), std::nullopt);
+    EXPECT_EQ(run->file("sub/keep.z"), "in a directory\n");
+  }
+}
+
+// The same refusal where the host's file system makes the case: a
+// directory that does not exist, a real directory, the source under a
+// second name (a hard link).
+TEST(WriteSym, AHostNameThatCannotBeCreatedOrIsTheSourceIsRefused) {
+  struct Case {
+    const char* what;
+    const char* name;  // in the run's directory
+  };
+  const Case cases[] = {
+      {"a missing directory", "none/s.sym"},
+      {"a directory", "sub"},
+      {"the source by another name", "link.z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;  // the host's: directories and a second name for one file
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string src = "\tif\t0\nghost:\tnop\n\tendif\nx:\tnop\n\twsym\t" +
                             dir.file(c.name) + "\n\tend\n";
     std::filesystem::create_hard_link(dir.write("t.z", src), dir.file("link.z"));
 
-    Assembly run(dir, src);
+    quarltest::Run run;
+    run.withhost().run({"-l", "-e", dir.file("t.z")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.text(), "Cannot create symbol file `" + dosname(dir.file(c.name)) + "'\n");
     EXPECT_EQ(run.a.items.itemcount, 2);
-    EXPECT_EQ(readfile(dir.file("t.z")), src);
-    EXPECT_EQ(readfile(inc), "; included\n");
-    EXPECT_EQ(readfile(sym), "not a symbol file\n");
-    EXPECT_EQ(readfile(dir.file("t.bin")), std::string(1, '\0'));  // the nop
+    EXPECT_EQ(quarltest::readfile(dir.file("t.z")), src);
+    EXPECT_EQ(quarltest::readfile(dir.file("t.bin")), std::string(1, '\0'));  // the nop
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
   }
 }
 
 TEST(WriteSym, AnExistingFileThatIsNoneOfTheRunsIsReplacedWhole) {
-  TempDir dir;
-  std::string old = dir.write("s.sym", std::string(100, 'o'));
   Reader r;
-  quarl::writesym(r.a, old, "t", {quarl::fileid(dir.write("other", "x"))});
-  EXPECT_EQ(readfile(old), "t" + zeros(40) + hexbytes("83 0E 00 00"));
+  r.files.put("s.sym", std::string(100, 'o'));
+  r.files.put("other", "x");
+  quarl::writesym(r.a, "s.sym", "t", {r.files.id("other")});
+  EXPECT_EQ(r.file("s.sym"), "t" + zeros(40) + hexbytes("83 0E 00 00"));
+  EXPECT_EQ(r.file("other"), "x");
   EXPECT_EQ(r.err.text(), "");
 }
 
 TEST(WriteSym, AFailedWriteIsReportedAndFailsTheRun) {
-  TempDir dir;
-  Assembly run(dir, "x:\tnop\n\twsym\t/dev/full\n\tend\n");
+  quarltest::Run run;  // /dev/full is the host's
+  run.put("t.z", "x:\tnop\n\twsym\t/dev/full\n\tend\n").withhost().run({"-l", "-e", "t.z"});
   EXPECT_EQ(run.status, 1);
   // The name as the source's '/' became '\'.
   EXPECT_EQ(run.err.text(), "Cannot write symbol file `\\dev\\full'\n");
 }
 
 TEST(SymbolFile, RoundTripGivesEverySymbolItsKindAndValue) {
-  TempDir dir;
-  std::unique_ptr<Assembly> writer = writelib(dir);
+  std::unique_ptr<quarltest::Run> writer = writelib();
 
   Reader r;
-  quarl::readsym(r.a, dir.file("lib.sym"));
+  r.files.put("lib.sym", writer->bytes("lib.sym"));
+  quarl::readsym(r.a, "lib.sym");
 
   struct Want {
     const char* name;
@@ -315,60 +350,50 @@ TEST(SymbolFile, RoundTripGivesEverySymbolItsKindAndValue) {
 }
 
 TEST(SymbolFile, ALaterAssemblyUsesTheSymbolsAndMacrosInBothPasses) {
-  TempDir dir;
-  writelib(dir);
-
   // own's body (13 bytes) comes first, so putval's must be found after it.
   // count is a defl symbol and putval a macro: both lose their kind at the
   // change of pass and are usable in pass 2 only if rsym restores them.
-  Assembly user(dir,
-                "own\tmacro\n\tnop\n\tendm\n"
-                "\trsym\t" +
-                    dir.file("lib.sym") +
-                    "\n"
-                    "\tdefw\tstart\n"
-                    "\tdefb\tfive, count\n"
-                    "\tputval\t7\n"
-                    "\town\n"
-                    "\tend\n",
-                "u.z");
-  EXPECT_EQ(user.err.text(), "");
-  EXPECT_EQ(user.status, 0);
-  EXPECT_EQ(readfile(dir.file("u.bin")), hexbytes("2C 01 05 02 07 00"));
-  const quarl::Item* putval = lookup(user.a, "putval");
+  auto user = assembly(
+      "own\tmacro\n\tnop\n\tendm\n"
+      "\trsym\tlib.sym\n"
+      "\tdefw\tstart\n"
+      "\tdefb\tfive, count\n"
+      "\tputval\t7\n"
+      "\town\n"
+      "\tend\n",
+      "u.z", {{"lib.sym", libsym()}});
+  EXPECT_EQ(user->err.text(), "");
+  EXPECT_EQ(user->status, 0);
+  EXPECT_EQ(user->file("u.bin"), hexbytes("2C 01 05 02 07 00"));
+  const quarl::Item* putval = lookup(user->a, "putval");
   ASSERT_NE(putval, nullptr);
   EXPECT_EQ(putval->value, 13);
-  EXPECT_EQ(user.a.store.macbytes, 13 + static_cast<int>(kPutvalBody.size()));
+  EXPECT_EQ(user->a.store.macbytes, 13 + static_cast<int>(kPutvalBody.size()));
 }
 
 TEST(SymbolFile, RsymInsideAnExpansionLetsTheExpansionGoOn) {
-  TempDir dir;
-  writelib(dir);
-
-  Assembly user(dir,
-                "getsyms\tmacro\n\trsym\t" + dir.file("lib.sym") +
-                    "\n\tdefb\t1\n\tendm\n"
-                    "\tgetsyms\n"
-                    "\tdefb\tfive\n"
-                    "\tputval\t3\n"
-                    "\tend\n",
-                "u.z");
-  EXPECT_EQ(user.err.text(), "");
-  EXPECT_EQ(user.status, 0);
-  EXPECT_EQ(readfile(dir.file("u.bin")), hexbytes("01 05 03"));
+  auto user = assembly(
+      "getsyms\tmacro\n\trsym\tlib.sym\n\tdefb\t1\n\tendm\n"
+      "\tgetsyms\n"
+      "\tdefb\tfive\n"
+      "\tputval\t3\n"
+      "\tend\n",
+      "u.z", {{"lib.sym", libsym()}});
+  EXPECT_EQ(user->err.text(), "");
+  EXPECT_EQ(user->status, 0);
+  EXPECT_EQ(user->file("u.bin"), hexbytes("01 05 03"));
 }
 
 // Pass 2 meets the rsym statements in pass 1's order; each gives back
 // the kinds its own pass-1 read entered, a file that was missing included.
 TEST(ReplaySym, EachRsymRestoresWhatItsPass1ReadEntered) {
-  TempDir dir;
-  dir.write("r.sym", header(3) + record("mm", 0, quarl::MACROSYM) +
+  Reader r;
+  r.files.put("r.sym", header(3) + record("mm", 0, quarl::MACROSYM) +
                          record("dd", 4, quarl::DEFLSYM) + record("ee", 5, quarl::EQUSYM) + "body" +
                          zeros(1));
-  Reader r;
   Assembler& a = r.a;
-  quarl::readsym(a, dir.file("missing.sym"));
-  quarl::readsym(a, dir.file("r.sym"));
+  quarl::readsym(a, "missing.sym");
+  quarl::readsym(a, "r.sym");
   quarl::itemfind(a, "dd", 0)->value = 8;  // a later defl in pass 1
   quarl::changepass(a.items);
   a.pass2 = 1;
@@ -393,12 +418,10 @@ TEST(ReplaySym, EachRsymRestoresWhatItsPass1ReadEntered) {
 }
 
 TEST(ReadSym, ASecondReadEntersNothingButAppendsTheMacroDataAgain) {
-  TempDir dir;
-  writelib(dir);
-
   Reader r;
-  quarl::readsym(r.a, dir.file("lib.sym"));
-  quarl::readsym(r.a, dir.file("lib.sym"));
+  r.files.put("lib.sym", libsym());
+  quarl::readsym(r.a, "lib.sym");
+  quarl::readsym(r.a, "lib.sym");
   EXPECT_EQ(r.a.items.itemcount, 5);
   const quarl::Item* putval = lookup(r.a, "putval");
   ASSERT_NE(putval, nullptr);
@@ -408,15 +431,14 @@ TEST(ReadSym, ASecondReadEntersNothingButAppendsTheMacroDataAgain) {
 }
 
 TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
-  TempDir dir;
   const std::string data("ab\0cd\0", 6);
   std::string file =
       header(2) + record("m1", 0, quarl::MACROSYM) + record("m2", 3, quarl::OLDMACROSYM) + data;
-  dir.write("m.sym", file);
   Reader r;
+  r.files.put("m.sym", file);
   r.a.store.mio.mblkwrite("12345", 1, 5);
   r.a.store.macbytes = 5;
-  quarl::readsym(r.a, dir.file("m.sym"));
+  quarl::readsym(r.a, "m.sym");
   const quarl::Item* m1 = lookup(r.a, "m1");
   const quarl::Item* m2 = lookup(r.a, "m2");
   ASSERT_NE(m1, nullptr);
@@ -429,13 +451,12 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
 }
 
 TEST(ReadSym, OnlyNewOrUndefinedNamesTakeTheRecord) {
-  TempDir dir;
-  dir.write("d.sym", header(3) + record("def", 9, quarl::EQUSYM) + record("und", 3, quarl::EQUSYM) +
-                         record("ld", 4, quarl::LABELSYM));
   Reader r;
+  r.files.put("d.sym", header(3) + record("def", 9, quarl::EQUSYM) +
+                           record("und", 3, quarl::EQUSYM) + record("ld", 4, quarl::LABELSYM));
   quarl::itemfind(r.a, "def", quarl::LABELSYM)->value = 5;
   quarl::itemfind(r.a, "und", quarl::UNDEFSYM);
-  quarl::readsym(r.a, dir.file("d.sym"));
+  quarl::readsym(r.a, "d.sym");
   const quarl::Item* def = lookup(r.a, "def");
   const quarl::Item* und = lookup(r.a, "und");
   ASSERT_NE(def, nullptr);
@@ -495,10 +516,9 @@ TEST(ReadSym, MalformedFilesEnterOnlyWholeValidRecords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    if (c.bytes) dir.write("f.sym", *c.bytes);
     Reader r;
-    quarl::readsym(r.a, dir.file("f.sym"));
+    if (c.bytes) r.files.put("f.sym", *c.bytes);
+    quarl::readsym(r.a, "f.sym");
     EXPECT_EQ(r.a.items.itemcount, static_cast<std::int16_t>(c.entered.size()));
     for (const std::string& name : c.entered) EXPECT_NE(lookup(r.a, name), nullptr) << name;
     EXPECT_EQ(storedata(r.a), c.macro);
@@ -523,19 +543,16 @@ TEST(ReadSym, LimitsOfTheTableAndTheStoreEndTheRunAsTheyWouldInTheSource) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
-    dir.write("big.sym", c.bytes);
-    Assembly run(dir, "\trsym\t" + dir.file("big.sym") + "\n\tend\n");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.text(), c.err);
+    auto run = assembly("\trsym\tbig.sym\n\tend\n", "t.z", {{"big.sym", c.bytes}});
+    EXPECT_EQ(run->status, 1);
+    EXPECT_EQ(run->err.text(), c.err);
   }
 }
 
 TEST(ReadSym, AStoreThatFillsUpKeepsItsSizeAndPositionsTrue) {
-  TempDir dir;
-  dir.write("big.sym", header(0) + std::string(70000, 'x'));
   Reader r;
-  quarl::readsym(r.a, dir.file("big.sym"));
+  r.files.put("big.sym", header(0) + std::string(70000, 'x'));
+  quarl::readsym(r.a, "big.sym");
   EXPECT_EQ(r.err.text(), "mio: out of memory\n");  // once, not once per block
   EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(r.a.store.mio.end()));
   EXPECT_GT(r.a.store.mio.end(), 59000);
