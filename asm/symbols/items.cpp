@@ -23,16 +23,53 @@ std::uint32_t fingerprint(std::string_view name) {
   return h;
 }
 
+constexpr unsigned kIndexMask = kIndexSlots - 1;
+static_assert((kIndexSlots & kIndexMask) == 0 && kIndexSlots >= 2 * kItemMax);
+
+int nextslot(const ItemTable& t, int i) {
+  return t.hop[i] != 0 ? t.hop[i] - 1 : (i + 1 == kItemSlots ? 0 : i + 1);
+}
+
+// The first empty slot from i on, as linear probing finds it. Slots are
+// only ever filled while names are looked up, so every slot passed on the
+// way may hop straight there next time.
+int freeslot(ItemTable& t, int i) {
+  int j = i;
+  while (t.slots[j].kind != 0) j = nextslot(t, j);
+  for (int k = i; k != j;) {
+    int next = nextslot(t, k);
+    t.hop[k] = static_cast<std::int16_t>(j + 1);
+    k = next;
+  }
+  return j;
+}
+
+void indexslot(ItemTable& t, int slot) {
+  unsigned h = t.prints[slot] & kIndexMask;
+  while (t.index[h] != 0) h = (h + 1) & kIndexMask;
+  t.index[h] = static_cast<std::int16_t>(slot + 1);
+}
+
+// The index and the hops describe the table as it was filled; after names
+// leave it they are made again from what is left.
+void reindex(ItemTable& t) {
+  t.index.fill(0);
+  t.hop.fill(0);
+  for (int i = 0; i < kItemSlots; ++i)
+    if (t.slots[i].kind != 0) indexslot(t, i);
+}
+
 }  // namespace
 
 Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   ItemTable& t = a.items;
-  int i = itemhash(name);
   std::uint32_t print = fingerprint(name);
-  // At most kItemMax slots are taken, so an empty slot always ends the probe.
-  while (t.slots[i].kind != 0) {
-    if (t.prints[i] == print && namecmp(name, t.slots[i].name) == 0) return &t.slots[i];
-    if (++i == kItemSlots) i = 0;
+  // At most kItemMax names are indexed, so an empty entry always ends the probe.
+  for (unsigned h = print & kIndexMask; t.index[h] != 0; h = (h + 1) & kIndexMask) {
+    const int s = t.index[h] - 1;
+    // A slot emptied since it was indexed holds no name any more.
+    if (t.prints[s] == print && t.slots[s].kind != 0 && namecmp(name, t.slots[s].name) == 0)
+      return &t.slots[s];
   }
   if (kind == 0) return nullptr;
 
@@ -42,6 +79,7 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   std::memcpy(copy.get(), name.data(), name.size());
   copy[name.size()] = '\0';
 
+  const int i = freeslot(t, itemhash(name));
   Item& slot = t.slots[i];
   t.prints[i] = print;
   slot.name = copy.get();
@@ -50,6 +88,7 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   slot.kind = kind;
   slot.refs = 0;
   slot.fwdref = false;
+  indexslot(t, i);
   return &slot;
 }
 
@@ -65,6 +104,7 @@ void dropundefined(ItemTable& t) {
       --t.itemcount;
     }
   }
+  reindex(t);
 }
 
 void changepass(ItemTable& t) {
@@ -111,6 +151,9 @@ int packitems(ItemTable& t) {
   t.slots[count] = Item{};
   t.slots[count].name = kSentinel.text;
   sortitems(t, 0, count - 1);
+  // The names have moved: the index no longer finds them.
+  t.index.fill(0);
+  t.hop.fill(0);
   return count;
 }
 

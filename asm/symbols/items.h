@@ -40,13 +40,26 @@ constexpr int namecmp(std::string_view a, const char* b) {
 constexpr int kItemSlots = 2000;
 constexpr int kItemMax = 1980;  // 20 slots always stay empty, so every probe ends
 
+// The lookup index: a power of two over twice the names the table takes,
+// so its probes stay short.
+constexpr int kIndexSlots = 4096;
+
 struct ItemTable {
+  // Each name sits in the slot the additive hash and linear probing give
+  // it: the symbol file's record order, the listings and the overflow
+  // point depend on that placement.
   std::array<Item, kItemSlots> slots{};
-  // A fingerprint of each slot's name, so that a probe through the long
-  // runs the additive hash makes skips most names with one compare.
+  // A fingerprint (FNV-1a) of each slot's name.
   std::array<std::uint32_t, kItemSlots> prints{};
   std::int16_t itemcount = 0;
   std::vector<std::unique_ptr<char[]>> names;  // the names' storage, kept for the run
+  // The additive hash sends names to few slots, so its probes are long.
+  // Lookups go through this index instead: slot + 1 by fingerprint, with
+  // linear probing (0 is empty).
+  std::array<std::int16_t, kIndexSlots> index{};
+  // For insertion: from a taken slot, a later slot to go on from (+ 1;
+  // 0: the next one), so the walk to the first empty slot stays short.
+  std::array<std::int16_t, kItemSlots> hop{};
 };
 
 // The slot a name hashes to: the sum of its byte values modulo 2000.

@@ -271,4 +271,32 @@ TEST(SortItems, LeavesSlotsOutsideTheRangeAlone) {
   for (int i = 0; i < 7; ++i) EXPECT_STREQ(t.slots[i].name, expected[i]) << i;
 }
 
+// Names that all sum to one slot take the slots after it in the order
+// they came, wrapping past the last slot, and each is found there again;
+// once undefined names leave the table, the ones left are still found and
+// the departed are not.
+TEST_F(ItemTableTest, CollidingNamesKeepTheirProbedSlotsAndAreFoundAgain) {
+  // Two-letter names whose bytes sum to 195 ("ab", "ba", ...), then names
+  // summing to slot 1999 that wrap to slot 0 and on.
+  std::vector<std::string> names;
+  for (char c = '1'; c <= 'Z'; ++c) names.push_back(std::string{c, static_cast<char>(195 - c)});
+  for (const std::string& n : names) ASSERT_NE(find(n, quarl::LABELSYM), nullptr) << n;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(find(names[i], 0), slot(195 + static_cast<int>(i))) << names[i];
+    EXPECT_EQ(slot(195 + static_cast<int>(i))->name, names[i]);
+  }
+  for (const std::string& n : {kLast1, kLast2}) ASSERT_NE(find(n, quarl::UNDEFSYM), nullptr);
+  EXPECT_EQ(find(kLast1, 0), slot(1999));
+  EXPECT_EQ(find(kLast2, 0), slot(0));
+  EXPECT_EQ(find(kZero, quarl::LABELSYM), slot(1));  // 0 is taken: the next
+
+  quarl::dropundefined(a.items);
+  EXPECT_EQ(find(kLast1, 0), nullptr);
+  EXPECT_EQ(find(kLast2, 0), nullptr);
+  EXPECT_EQ(find(kZero, 0), slot(1));
+  EXPECT_EQ(find(names.back(), 0), slot(195 + static_cast<int>(names.size()) - 1));
+  // A new name of slot 0 goes into the slot the departed name left.
+  EXPECT_EQ(find("0" + std::string(16, 'z'), quarl::LABELSYM), slot(0));
+}
+
 }  // namespace
