@@ -1,39 +1,136 @@
 #!/bin/bash
-# Times quarl against the other Z80 assemblers in Debian (pasmo, z80asm)
-# on one generated workload, after checking that all of them produce the
-# same bytes. Installs what is missing with apt-get.
-# Usage: bench/compare.sh [path/to/quarl] [lines]
+# Compares quarl with GNU as (binutils-z80), pasmo and z80asm on one
+# generated workload: first that all four make the same bytes, then their
+# CPU time (user + system) over interleaved rounds, and peak memory.
+#
+# Usage: bench/compare.sh [quarl] [rounds] [routines] [names]
+#   quarl     the program to time (default: HEAD built by bench/build.sh)
+#   rounds    timed rounds (default 30), after one untimed round
+#   routines, names   passed to genworkload.sh (defaults 600 and 1841)
+#
+# Each round runs every command once, the order rotated by one place a
+# round, so that drift in the machine's load falls on all of them alike.
+# A round's ratio is GNU as's CPU time over quarl's in the same round; the
+# report gives the median ratio and its spread over the rounds, in two
+# modes: both writing a listing, and both writing only the object. GNU as
+# is timed alone: the link and objcopy that make its bytes comparable are
+# left out of its time.
 set -euo pipefail
-quarl=$(realpath "${1:-build/asm/quarl}")
-lines=${2:-24000}  # 60,000 bytes: the image stays inside 64 KiB
 here=$(dirname "$(realpath "$0")")
+quarl=${1:-}
+rounds=${2:-30}
+routines=${3:-600}
+names=${4:-1841}
+gas=z80-unknown-coff-as
+gld=z80-unknown-coff-ld
+gobjcopy=z80-unknown-coff-objcopy
 
 missing=()
-for tool in hyperfine pasmo z80asm; do
-  command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-done
+command -v pasmo >/dev/null 2>&1 || missing+=(pasmo)
+command -v z80asm >/dev/null 2>&1 || missing+=(z80asm)
+command -v $gas >/dev/null 2>&1 || missing+=(binutils-z80)
+command -v cc >/dev/null 2>&1 || missing+=(gcc)
 if ((${#missing[@]})); then
   echo "compare.sh: installing ${missing[*]}"
   sudo=$([ "$(id -u)" = 0 ] || echo sudo)
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+if [ -z "$quarl" ]; then quarl=$("$here/build.sh"); fi
+quarl=$(realpath "$quarl")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$here/gensource.sh" "$lines" > work.z
-# z80asm wants a colon after every label, equates included.
-sed 's/^\(k[0-9]*\)\tequ/\1:\tequ/' work.z > work80.z
+cc -O2 -o cputime "$here/cputime.c"
 
-"$quarl" -l work > /dev/null
-pasmo work.z pasmo.bin
-z80asm -o z80asm.bin work80.z
-cmp work.bin pasmo.bin
-cmp work.bin z80asm.bin
-echo "same $(wc -c < work.bin) bytes from quarl, pasmo and z80asm ($(wc -l < work.z) lines)"
+"$here/genworkload.sh" "$routines" "$names" > work.z
+# z80asm wants a colon after an equate's name; GNU as's org is an offset
+# in the section, so its source has none and the linker places the code.
+sed 's/^\([a-z][0-9]*\)\tequ/\1:\tequ/' work.z > work80.z
+sed '/^\torg\t/d' work.z > workgas.z
+org=$(sed -n 's/^\torg\t\(.*\)h$/0x\1/p' work.z)
+[ "$(echo "$org" | wc -l)" = 1 ] || { echo "compare.sh: expected one org" >&2; exit 1; }
 
-hyperfine -N -w 3 \
-  -n quarl "$quarl -b -l -e work" \
-  -n "quarl with listing" "$quarl work" \
-  -n pasmo "pasmo work.z pasmo.bin" \
-  -n z80asm "z80asm -o z80asm.bin work80.z"
+# The same bytes from all four. Any message on standard error fails too.
+fail() { echo "compare.sh: $*" >&2; exit 1; }
+quiet() { "$@" > out.txt 2> err.txt || { cat out.txt err.txt >&2; fail "failed: $*"; }
+  [ ! -s err.txt ] || { cat err.txt >&2; fail "messages from: $*"; }; }
+quiet "$quarl" -x work.lst work
+cp work.bin quarl-lst.bin
+quiet "$quarl" -l work
+cmp work.bin quarl-lst.bin || fail "quarl's object differs with a listing"
+quiet pasmo work.z pasmo.bin
+quiet z80asm -o z80asm.bin work80.z
+quiet $gas -al=gas.lst -o gas.o workgas.z
+quiet $gld -Ttext="$org" -o gas.out gas.o
+quiet $gobjcopy -O binary gas.out gas.bin
+for other in pasmo.bin z80asm.bin gas.bin; do
+  cmp work.bin "$other" || fail "quarl and ${other%.bin} differ"
+done
+[ -s work.lst ] && [ -s gas.lst ] || fail "a listing is empty"
+lines=$(wc -l < work.z)
+bytes=$(wc -c < work.bin)
+echo "same $bytes bytes from quarl, GNU as, pasmo and z80asm ($lines lines, $routines routines, $names names)"
+echo "listings: quarl $(wc -c < work.lst) bytes, GNU as $(wc -c < gas.lst) bytes"
+
+# The timed commands, by name. Each writes its object; the -lst ones a
+# listing as well.
+progs=(quarl gas quarl-lst gas-lst pasmo z80asm)
+cmds=(
+  "$quarl -l work"
+  "$gas -o gas.o workgas.z"
+  "$quarl -x work.lst work"
+  "$gas -al=gas.lst -o gas.o workgas.z"
+  "pasmo work.z pasmo.bin"
+  "z80asm -o z80asm.bin work80.z"
+)
+n=${#cmds[@]}
+: > times.txt
+for ((round = 0; round <= rounds; round++)); do
+  for ((k = 0; k < n; k++)); do
+    c=$(( (k + round) % n ))
+    # shellcheck disable=SC2086  # the command words split on purpose
+    out=$(./cputime ${cmds[c]} 2> err.txt) || { cat err.txt >&2; fail "failed: ${cmds[c]}"; }
+    [ ! -s err.txt ] || { cat err.txt >&2; fail "messages from: ${cmds[c]}"; }
+    read -r usec kib <<< "$out"
+    [[ $usec =~ ^[0-9]+$ && $kib =~ ^[0-9]+$ ]] || fail "no time from: ${cmds[c]}"
+    ((round == 0)) || echo "$round ${progs[c]} $usec $kib" >> times.txt
+  done
+done
+
+# Per round: ms of each, and the two ratios.
+echo
+echo "CPU time (user+sys) in ms, $rounds interleaved rounds, $(nproc) CPUs, $(date -u +%F)"
+awk -v names="${progs[*]}" '
+  { t[$1, $2] = $3 / 1000; if ($1 > last) last = $1 }
+  END {
+    n = split(names, nm, " ")
+    printf "%5s", "round"
+    for (i = 1; i <= n; i++) printf " %9s", nm[i]
+    printf " %9s %9s\n", "gas/q", "gas/q lst"
+    for (r = 1; r <= last; r++) {
+      printf "%5d", r
+      for (i = 1; i <= n; i++) printf " %9.2f", t[r, nm[i]]
+      printf " %9.2f %9.2f\n", t[r, "gas"] / t[r, "quarl"], t[r, "gas-lst"] / t[r, "quarl-lst"]
+    }
+  }' times.txt > rounds.txt
+cat rounds.txt
+
+# Median, quartiles and range of a column of numbers on standard input.
+summary() { sort -g | awk '{ v[NR] = $1 }
+  function q(p,  x, i) { x = 1 + (NR - 1) * p; i = int(x); return v[i] + (x - i) * (v[i + 1] - v[i]) }
+  END { printf "median %7.2f  quartiles %7.2f %7.2f  range %7.2f %7.2f\n", q(0.5), q(0.25), q(0.75), v[1], v[NR] }'; }
+echo
+echo "per program, ms:"
+for nm in "${progs[@]}"; do
+  printf '  %-10s ' "$nm"; awk -v nm="$nm" '$2 == nm { print $3 / 1000 }' times.txt | summary
+done
+echo "ratio GNU as / quarl, per round:"
+printf '  %-10s ' "object"; awk 'NR > 1' rounds.txt | awk '{ print $8 }' | summary
+printf '  %-10s ' "listing"; awk 'NR > 1' rounds.txt | awk '{ print $9 }' | summary
+echo "peak memory (max RSS), KiB, median over rounds:"
+for nm in "${progs[@]}"; do
+  printf '  %-10s ' "$nm"; awk -v nm="$nm" '$2 == nm { print $4 }' times.txt | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%d (range %d-%d)\n", v[int((NR + 1) / 2)], v[1], v[NR] }'
+done
