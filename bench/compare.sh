@@ -71,6 +71,7 @@ done
 [ -s work.lst ] && [ -s gas.lst ] || fail "a listing is empty"
 lines=$(wc -l < work.z)
 bytes=$(wc -c < work.bin)
+echo "quarl: $quarl"
 echo "same $bytes bytes from quarl, GNU as, pasmo and z80asm ($lines lines, $routines routines, $names names)"
 echo "listings: quarl $(wc -c < work.lst) bytes, GNU as $(wc -c < gas.lst) bytes"
 

@@ -18,8 +18,10 @@
 # after every third routine a data table of defb strings, defw and defs.
 # The names are shared out so that their count is exact: equates first (an
 # eighth), then entry labels, then a table label per third routine, then
-# local labels spread evenly. With fewer names than routines some routines
-# have no entry label and fall through from the one before.
+# local labels spread evenly. The code does not depend on the name count
+# beyond the names themselves: with fewer names some routines and tables
+# have no label (a label shares its line with an instruction, so the line
+# count stays), and loops and skips without a label jump by $ offsets.
 #
 # It keeps to what quarl, GNU as, pasmo and z80asm all read the same way:
 # labels with a colon, hex as 0FFh, only + - * / in expressions, no $ in
@@ -42,8 +44,8 @@ nequ=$(( names / 8 ))
 rest=$(( names - nequ ))
 nentry=$(( rest < routines ? rest : routines ))
 rest=$(( rest - nentry ))
-ntab=$(( routines / 3 ))
-ntab=$(( rest < ntab ? rest : ntab ))
+ntables=$(( (routines + 2) / 3 ))  # a table after routines 0, 3, 6, ...
+ntab=$(( rest < ntables ? rest : ntables ))
 nlocal=$(( rest - ntab ))
 nports=$(( (nequ + 3) / 4 )); nlens=$(( (nequ + 2) / 4 ))
 noffs=$(( (nequ + 1) / 4 )); naddrs=$(( nequ / 4 ))
@@ -62,9 +64,10 @@ for ((i = 0; i < routines; i++)); do
   fi
 done
 # Which routines are followed by a table, and the table labels so far.
-declare -a hastab; tables=()
-for ((i = 0; i < routines; i++)); do
-  if ((ntab > 0)) && (( (i + 1) * ntab / routines > i * ntab / routines )); then hastab[i]=1; else hastab[i]=0; fi
+# Which tables have a label.
+declare -a tablabel; tables=()
+for ((j = 0; j < ntables; j++)); do
+  tablabel[j]=$(( (j + 1) * ntab / ntables > j * ntab / ntables ))
 done
 
 # Operand helpers: each sets r to the text.
@@ -162,11 +165,11 @@ piece_loop() { # $1: label or empty
 piece_skip() { # $1: label or empty
   rnd 8; local b=$r; index; printf '\tbit\t%d,%s\n' "$b" "$r"
   rnd 4; local c=${cond[r]}
-  if [[ -n $1 ]]; then printf '\tjr\t%s,%s\n' "$c" "$1"; else printf '\tjr\t%s,$+9\n' "$c"; fi
+  if [[ -n $1 ]]; then printf '\tjr\t%s,%s\n' "$c" "$1"; else printf '\tjr\t%s,$+8\n' "$c"; fi
   index; printf '\tinc\t%s\n' "$r"          # 3 bytes
   address; printf '\tld\t(%s),a\n' "$r"     # 3 bytes
-  printf '\tinc\tde\n'                     # 1 byte
-  if [[ -n $1 ]]; then printf '%s:\n' "$1"; fi
+  if [[ -n $1 ]]; then printf '%s:' "$1"; fi
+  printf '\tinc\tde\n'
 }
 pieces=(piece_struct piece_word piece_block piece_bits piece_alu piece_stack piece_io)
 
@@ -176,13 +179,16 @@ for ((i = 0; i < routines; i++)); do
   local_done=$(( local_done + nloc ))
   comment; echo "$r"
   echo "; routine $i"
+  comment; echo "; in: ${r#; }"
+  comment; echo "; out: ${r#; }"
   for ((k = 0; k < notes; k++)); do comment; echo "$r"; done
-  if ((hasentry[i])); then printf 'r%d:\n' "$i"; fi
+  if ((hasentry[i])); then printf 'r%d:' "$i"; fi
+  printf '\tpush\tbc\n'
   rnd 3; saveix=$(( r == 0 ))
   if ((saveix)); then printf '\tpush\tix\n'; address; printf '\tld\tix,%s\n' "$r"; fi
-  # Five to eight pieces, with a loop and a skip among them, a blank line
+  # Five to seven pieces, with a loop and a skip among them, a blank line
   # between groups.
-  rnd 4; count=$(( 5 + r ))
+  rnd 3; count=$(( 5 + r ))
   next=0
   for ((p = 0; p < count; p++)); do
     if ((p % 3 == 1)); then
@@ -197,13 +203,14 @@ for ((i = 0; i < routines; i++)); do
   # Local labels left over mark extra loops.
   while ((next < nloc)); do piece_loop "r${i}_$next"; next=$(( next + 1 )); done
   if ((saveix)); then printf '\tpop\tix\n'; fi
+  printf '\tpop\tbc\n'
   rnd 2; if ((r)); then target; printf '\tjp\t%s\n' "$r"; else printf '\tret\n'; fi
   echo
-  if ((hastab[i])); then
-    printf 't%d:\n' "$i"; tables+=("t$i")
+  if ((i % 3 == 0)); then
+    if ((tablabel[i / 3])); then printf 't%d:' "$i"; tables+=("t$i"); fi
     comment; printf "\tdefb\t'%s message %d',0\n" "${r#; }" "$i"
     rnd 256; x=$r; rnd 256; y=$r; length; printf '\tdefb\t%d,%d,%s,0FFh\n' "$x" "$y" "$r"
-    target; t1=$r; target; printf '\tdefw\t%s,%s,t%d,1234h\n' "$t1" "$r" "$i"
+    target; t1=$r; target; printf '\tdefw\t%s,%s,%d,1234h\n' "$t1" "$r" $(( i * 16 ))
     rnd 12; printf '\tdefs\t%d\n' $(( r + 4 ))
     echo
   fi
