@@ -6,7 +6,9 @@
 # Usage: bench/build.sh [commit]
 set -euo pipefail
 repo=$(git -C "$(dirname "$(realpath "$0")")" rev-parse --show-toplevel)
-commit=$(git -C "$repo" rev-parse --short "${1:-HEAD}")
+# The last commit at or before it that changed something outside bench/:
+# commits to the benchmark alone reuse the build.
+commit=$(git -C "$repo" log -1 --format=%h "${1:-HEAD}" -- . ':(exclude)bench')
 dir=${QUARL_BENCH_CACHE:-/tmp/quarl-bench}/$commit
 if [ ! -x "$dir/build/asm/quarl" ]; then
   rm -rf "$dir"; mkdir -p "$dir/src"
