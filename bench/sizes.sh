@@ -13,7 +13,9 @@
 # Names: the default 600 routines (about 27,000 lines) with 250 to 1950
 # names. Each round runs every workload once in a rotating order; the
 # table gives the median CPU time (user + system) over the rounds, of the
-# object alone (-l) and of the object with a listing (-x).
+# object alone (-l) and of the object with a listing (-x). Time per line
+# is best read from the differences between sizes: every run also pays a
+# fixed start (the base row), which is large on some machines.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 quarl=${1:-}
@@ -28,15 +30,17 @@ cc -O2 -o cputime "$here/cputime.c"
 fail() { echo "sizes.sh: $*" >&2; exit 1; }
 
 # name routines names notes
+# "base" is a one-line source: the cost of starting a run at all.
 configs=(
-  "s80 80 240 17" "s160 160 480 17" "s320 320 960 17" "s640 640 1920 17"
+  "base 0 0 0" "s80 80 240 17" "s160 160 480 17" "s320 320 960 17" "s640 640 1920 17"
   "n250 600 250 0" "n500 600 500 0" "n1000 600 1000 0" "n1500 600 1500 0"
   "n1841 600 1841 0" "n1950 600 1950 0"
 )
 declare -A lines bytes names
 for cfg in "${configs[@]}"; do
   read -r id r nm notes <<< "$cfg"
-  "$here/genworkload.sh" "$r" "$nm" "$notes" > "$id.z"
+  if [ "$id" = base ]; then printf '\tnop\n' > base.z
+  else "$here/genworkload.sh" "$r" "$nm" "$notes" > "$id.z"; fi
   "$quarl" -l "$id" > out.txt 2> err.txt || { cat err.txt >&2; fail "quarl failed on $id"; }
   [ ! -s err.txt ] || { cat err.txt >&2; fail "messages from quarl on $id"; }
   grep -q "^ *$nm	symbols$" out.txt || fail "$id: quarl does not count $nm symbols"
