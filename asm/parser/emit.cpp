@@ -38,6 +38,7 @@ void listcode(ParseLayer& a, std::uint16_t addr, bool forced) {
   // Bytes past FFFFh have no address the Z80 can reach, though the
   // 16-bit counter wraps and they are written all the same.
   if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
+  a.statementend();
   if (!a.pass2)
     reporterrs(a);
   else
@@ -54,6 +55,7 @@ void listline(ParseLayer& a, bool forced) {
   lineput(a, 0);
   // The buffer is emptied only on the way out: the listing line and the
   // messages under -S still need its text.
+  a.statementend();
   if (!a.pass2)
     reporterrs(a);
   else

@@ -17,6 +17,9 @@ struct ParseLayer : MacroLayer {
 
   // Pass 2: a statement's line, to be listed and its bytes written.
   virtual void writeline(const LineRecord& r) { (void)r; }
+  // Every statement's end, in both passes: an embedding may count them
+  // (the fuzzer bounds the work of one input so).
+  virtual void statementend() {}
   // org from the current address (loccnt not yet moved) to to; begun says
   // whether the image has begun.
   virtual void writeorg(std::uint16_t from, std::uint16_t to, bool begun) {

@@ -33,11 +33,9 @@
 // of an Intel hex object is a well-formed record with a zero checksum.
 //
 // The work of one input is bounded here: inputs over kMaxInput bytes are
-// refused, and pass 2 stops after kLineBudget statement lines (a chain of
-// macros that each call the next twice doubles its lines per level), which
-// also bounds the listing kept in memory. Pass 1 has no such bound: the
-// assembler calls nothing per line that a harness can override before
-// pass 2 (see README.md).
+// refused, and a run stops after kLineBudget statement lines in all (a
+// chain of macros that each call the next twice doubles its lines per
+// level), which also bounds the listing kept in memory.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,12 +55,11 @@ constexpr long kLineBudget = 30000;
 
 struct Budget {};  // a run stopped by the harness
 
-// The run, with each pass-2 statement line counted.
+// The run, with the statement lines of both passes counted.
 struct BoundedRun final : quarl::Assembler {
   long lines = 0;
-  void writeline(const quarl::LineRecord& r) override {
+  void statementend() override {
     if (++lines > kLineBudget) throw Budget{};
-    Assembler::writeline(r);
   }
 };
 
