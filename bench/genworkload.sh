@@ -112,7 +112,10 @@ piece_struct() {
   index; rnd 256; printf '\tld\t%s,%d\n' "$i" "$r"
 }
 piece_word() {
-  if ((${#tables[@]})) && { rnd 2; ((r)); }; then rnd "${#tables[@]}"; r=${tables[r]}; else target; fi
+  # The same draws whether or not there are tables, so that the code does
+  # not change with the name count.
+  rnd 2; local pick=$r; rnd 1000; local t=$r; target
+  if ((pick && ${#tables[@]})); then r=${tables[t % ${#tables[@]}]}; fi
   printf '\tld\thl,%s\n' "$r"
   address; printf '\tld\tde,(%s)\n' "$r"
   rnd 3; printf '\tadd\thl,%s\n' "${reg16[r]}"

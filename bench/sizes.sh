@@ -5,7 +5,7 @@
 #
 # Usage: bench/sizes.sh [quarl] [rounds]
 #   quarl   the program to time (default: HEAD built by bench/build.sh)
-#   rounds  timed rounds (default 15), after one untimed round
+#   rounds  timed rounds (default 30), after one untimed round
 #
 # Sizes: 80 to 640 routines with 17 extra comment lines each (about 5,000
 # to 40,000 lines), three names per routine; the extra comments keep the
@@ -19,7 +19,7 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 quarl=${1:-}
-rounds=${2:-15}
+rounds=${2:-30}
 if [ -z "$quarl" ]; then quarl=$("$here/build.sh"); fi
 quarl=$(realpath "$quarl")
 
@@ -64,11 +64,16 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { x = 1 + (NR - 1) / 2; i = int(x); print v[i] + (x - i) * (v[i + 1] - v[i]) }'; }
 echo "quarl: $quarl"
 echo "median CPU time (user+sys) over $rounds interleaved rounds, $(nproc) CPUs, $(date -u +%F)"
-printf '%-6s %7s %6s %7s %10s %10s %12s %12s\n' run lines names bytes "ms obj" "ms lst" "ms/1k obj" "ms/1k lst"
+printf '%-6s %7s %6s %7s %8s %8s %14s %14s\n' run lines names bytes "ms obj" "ms lst" "obj-base/1k" "lst-base/1k"
+bo=$(awk '$1 == "base" && $2 == "obj" { print $3 / 1000 }' times.txt | median)
+bl=$(awk '$1 == "base" && $2 == "lst" { print $3 / 1000 }' times.txt | median)
 for cfg in "${configs[@]}"; do
   read -r id _ <<< "$cfg"
   o=$(awk -v id="$id" '$1 == id && $2 == "obj" { print $3 / 1000 }' times.txt | median)
   l=$(awk -v id="$id" '$1 == id && $2 == "lst" { print $3 / 1000 }' times.txt | median)
   awk -v id="$id" -v li="${lines[$id]}" -v nm="${names[$id]}" -v b="${bytes[$id]}" -v o="$o" -v l="$l" \
-    'BEGIN { printf "%-6s %7d %6d %7d %10.2f %10.2f %12.3f %12.3f\n", id, li, nm, b, o, l, o * 1000 / li, l * 1000 / li }'
+    -v bo="$bo" -v bl="$bl" 'BEGIN {
+      printf "%-6s %7d %6d %7d %8.2f %8.2f", id, li, nm, b, o, l
+      if (id == "base") printf " %14s %14s\n", "-", "-"
+      else printf " %14.3f %14.3f\n", (o - bo) * 1000 / li, (l - bl) * 1000 / li }'
 done
