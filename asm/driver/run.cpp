@@ -218,7 +218,7 @@ int assemble(Assembler& a) {
     if (listfile) openlisting(a, out);
     if (!storecreate(a.store)) fatalname(a, kMsgNoTemp, o.tmpname);
     settimestamp(a);
-    liststart(a.list, o);
+    liststart(a.list, o, sameoutput(a.out, a.errout));
     settitle(a.list, o.filearg);
 
     passreset(a);

@@ -31,7 +31,8 @@ void putline(std::FILE* f, std::string_view text) {
 
 constexpr char kFmtErrLine[] = "*** %s error ***";
 
-void liststart(ListingState& l, const Options& o) {
+void liststart(ListingState& l, const Options& o, bool interleave) {
+  l.interleave = interleave;
   l.errlist = o.errlistopt;
   l.falselist = o.falselistopt;
   l.allhex = o.allhexopt;
@@ -147,10 +148,11 @@ void passtwoflag(OutputLayer& a, int k, bool listed) {
   countflag(a, k);
 }
 
-// Only a listing on standard output may interleave with the messages;
-// a listing file is left to its buffer.
+// Only a listing on standard output may interleave with the messages,
+// and only where both go to one place; a listing file is left to its
+// buffer.
 void flushshared(OutputLayer& a) {
-  if (a.list.stream == a.out) std::fflush(a.list.stream);
+  if (a.list.interleave && a.list.stream == a.out) std::fflush(a.list.stream);
 }
 
 }  // namespace

@@ -33,10 +33,15 @@ struct ListingState {
   Counter falselist = 0;
   bool allhex = true;
   Counter maclist = 0;
+  // A listing on standard output is flushed after every line when the
+  // messages on standard error go to the same place, so that each stays
+  // under its line; otherwise the stream's buffer is left to do its work.
+  bool interleave = true;
 };
 
-// Start of the run: the switches as the command line set them.
-void liststart(ListingState& l, const Options& o);
+// Start of the run: the switches as the command line set them; whether
+// the listing and the messages share one destination.
+void liststart(ListingState& l, const Options& o, bool interleave);
 
 // The time the page headers show.
 void setstamp(ListingState& l, const char* stamp);

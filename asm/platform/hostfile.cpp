@@ -117,6 +117,13 @@ FileId fileid(std::FILE* f) {
 
 bool samefile(const FileId& a, const FileId& b) { return a.exists && b.exists && a == b; }
 
+bool sameoutput(std::FILE* a, std::FILE* b) {
+  struct stat sa, sb;
+  if (!a || !b || fileno(a) < 0 || fileno(b) < 0) return false;
+  if (fstat(fileno(a), &sa) != 0 || fstat(fileno(b), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool TextReader::open(std::string_view name) {
   return open(FilePtr(std::fopen(hostname(name).c_str(), "rb")));
 }

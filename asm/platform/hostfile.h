@@ -74,6 +74,10 @@ FileId fileid(std::FILE* f);
 // True when both name the same existing regular file.
 bool samefile(const FileId& a, const FileId& b);
 
+// True when two streams write to one file, pipe or terminal (as standard
+// output and standard error do when a person or a log sees both).
+bool sameoutput(std::FILE* a, std::FILE* b);
+
 // Reads a file the way DOS text mode does: a CR right before an LF is
 // dropped (also when the pair straddles two buffer fills), and a Ctrl-Z
 // byte ends the file. Everything else passes as bytes 0..255; -1 is the end.
