@@ -103,6 +103,15 @@ class TextReader {
   // Back to the first byte, with the buffer and the end state reset.
   void rewind();
 
+  // The next byte when it is buffered and needs no text-mode handling (the
+  // reader's fast path), then skip() takes it; -2 otherwise.
+  int peekplain() const {
+    if (pos_ == len_) return -2;
+    int c = buf_[pos_];
+    return c == kCtrlZ || c == '\r' ? -2 : c;
+  }
+  void skip() { ++pos_; }
+
   int get() {
     if (pos_ == len_ && !fill()) return -1;
     int c = buf_[pos_++];

@@ -28,6 +28,26 @@ struct SourceLayer : SymbolLayer {
   virtual void filebanner(std::string_view name) { (void)name; }
 };
 
+// The next character, 0..255; 0 also ends the input. Most characters are
+// plain bytes of the current file's buffer in the middle of a line: they
+// take the short way here.
+inline int srcgetc(SourceLayer& a) {
+  SourceState& s = a.src;
+  if (s.backchar == -1 && s.pendtext == nullptr && s.readstack[s.readtop] == Input::file &&
+      !s.capturing && !s.atnul && s.linelen < kLineMax) {
+    SourceEntry& e = s.srcstack[s.depth];
+    const int c = e.file.peekplain();
+    if (c > 0 && c != '\n') {
+      e.file.skip();
+      if (c == '\t' || c == ' ') ++s.blankcount;
+      e.atlinestart = false;
+      s.linebuf[s.linelen++] = static_cast<char>(c);
+      return c;
+    }
+  }
+  return srcgetcslow(a);
+}
+
 // What decides whether the line being read is listed, as the reader and
 // the conditional sections see it.
 struct ReadState {

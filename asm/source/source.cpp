@@ -68,7 +68,7 @@ std::string_view SourceLayer::placefile() const { return src.srcstack[src.depth]
 long SourceLayer::placeline() const { return curline(src); }
 std::string_view SourceLayer::placetext() const { return linetext(src); }
 
-int srcgetc(SourceLayer& a) {
+int srcgetcslow(SourceLayer& a) {
   SourceState& src = a.src;
   if (src.backchar != -1) {
     int c = src.backchar;

@@ -63,8 +63,10 @@ struct SourceState {
 void enterinput(SourceState& src, Input kind);
 void leaveinput(SourceState& src);
 
-// The next character, 0..255; 0 also ends the input.
-int srcgetc(SourceLayer& a);
+// srcgetc (source/layer.h) when the next character needs more than the
+// current file's buffer: push-back, inserted text, a macro body, a line
+// end, the end of a file.
+int srcgetcslow(SourceLayer& a);
 
 // True while the reader takes its characters from a macro body: the
 // innermost input is one.
