@@ -228,7 +228,7 @@ struct Run {
     if (!b) return std::nullopt;
     return *b;
   }
-  // The same as bytes; empty when absent.
+  // Its bytes; empty when absent.
   std::string bytes(const std::string& name) { return file(name).value_or(""); }
 };
 

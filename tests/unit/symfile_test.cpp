@@ -65,8 +65,9 @@ const quarl::Item* lookup(Assembler& a, const std::string& name) {
 
 // A run with no listing and no report ("quarl -l -e NAME"), its files
 // in memory, standard output and standard error captured.
+using NamedFiles = std::vector<std::pair<std::string, std::string>>;
 std::unique_ptr<quarltest::Run> assembly(const std::string& source, const std::string& name = "t.z",
-                                         const std::vector<std::pair<std::string, std::string>>& files = {}) {
+                                         const NamedFiles& files = {}) {
   auto run = std::make_unique<quarltest::Run>();
   for (const auto& [n, bytes] : files) run->put(n, bytes);
   run->put(name, source).run({"-l", "-e", name});
