@@ -219,10 +219,11 @@ int nexttoken(SourceLayer& a) {
 
 int findname(SourceLayer& a, std::string_view name, int kind) {
   if (nonstandard(name)) warn(a, WarnNonStandard);
-  const Item* item = findkeyword(name);
+  const std::uint32_t hash = namehash(name);
+  const Item* item = findkeyword(name, hash);
   Item* symbol = nullptr;
   if (!item) {
-    symbol = itemfind(a, name, kind);
+    symbol = itemfind(a, name, kind, hash);
     if (!symbol) return 0;
     item = symbol;
   }

@@ -17,11 +17,6 @@ int itemhash(std::string_view name) {
 
 namespace {
 
-std::uint32_t fingerprint(std::string_view name) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
 
 constexpr unsigned kIndexMask = kIndexSlots - 1;
 static_assert((kIndexSlots & kIndexMask) == 0 && kIndexSlots >= 2 * kItemMax);
@@ -62,8 +57,11 @@ void reindex(ItemTable& t) {
 }  // namespace
 
 Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
+  return itemfind(a, name, kind, namehash(name));
+}
+
+Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t print) {
   ItemTable& t = a.items;
-  std::uint32_t print = fingerprint(name);
   // At most kItemMax names are indexed, so an empty entry always ends the probe.
   for (unsigned h = print & kIndexMask; t.index[h] != 0; h = (h + 1) & kIndexMask) {
     const int s = t.index[h] - 1;

@@ -37,6 +37,14 @@ constexpr int namecmp(std::string_view a, const char* b) {
   }
 }
 
+// FNV-1a of a name's bytes: the fingerprint the item table's lookup index
+// and the keyword table are keyed by. Computed once per name read.
+constexpr std::uint32_t namehash(std::string_view name) {
+  std::uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
 constexpr int kItemSlots = 2000;
 constexpr int kItemMax = 1980;  // 20 slots always stay empty, so every probe ends
 
@@ -68,6 +76,8 @@ int itemhash(std::string_view name);
 // Finds name; when absent, inserts it with kind (fatal "item table
 // overflow" at the 1981st name) or, with kind 0, returns null.
 Item* itemfind(SymbolLayer& a, std::string_view name, int kind);
+// The same with the name's namehash already known.
+Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t hash);
 
 // What a statement does to a name it was handed: define it (a kind and a
 // value), change its kind alone, or count one more reference (saturating).

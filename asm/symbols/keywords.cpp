@@ -194,19 +194,43 @@ static_assert(strictlysorted(), "keyword table out of byte order");
 
 std::span<const Item> keywordtable() { return kTable; }
 
-const Item* findkeyword(std::string_view name) {
-  // Signed bounds: a name that sorts before "a" (such as "?x" or "_x")
-  // takes high down to -1.
-  int low = 0;
-  int high = kKeywords - 1;
-  while (low <= high) {
-    int middle = (low + high) / 2;
-    int c = namecmp(name, kTable[middle].name);
-    if (c == 0) return &kTable[middle];
-    if (c < 0)
-      high = middle - 1;
-    else
-      low = middle + 1;
+namespace {
+
+// Every name token looks in the keywords first: a hash table over the
+// sorted table, built at compile time, whose probes the assertions below
+// keep short.
+constexpr std::size_t kKeySlots = 512;
+constexpr std::size_t kKeyMask = kKeySlots - 1;
+static_assert(kKeywords < 255 && (kKeySlots & kKeyMask) == 0);
+
+struct KeyIndex {
+  std::array<std::uint8_t, kKeySlots> slot{};  // table index + 1; 0 empty
+  int longest = 0;                             // the longest probe, in entries
+};
+
+constexpr KeyIndex makekeyindex() {
+  KeyIndex k;
+  for (std::size_t i = 0; i < std::size(kTable); ++i) {
+    std::size_t h = namehash(kTable[i].name) & kKeyMask;
+    int probe = 1;
+    while (k.slot[h] != 0) {
+      h = (h + 1) & kKeyMask;
+      ++probe;
+    }
+    k.slot[h] = static_cast<std::uint8_t>(i + 1);
+    if (probe > k.longest) k.longest = probe;
+  }
+  return k;
+}
+constexpr KeyIndex kKeyIndex = makekeyindex();
+static_assert(kKeyIndex.longest <= 3, "keyword hash probes too long: pick another table size");
+
+}  // namespace
+
+const Item* findkeyword(std::string_view name, std::uint32_t hash) {
+  for (std::size_t h = hash & kKeyMask; kKeyIndex.slot[h] != 0; h = (h + 1) & kKeyMask) {
+    const Item& k = kTable[kKeyIndex.slot[h] - 1];
+    if (namecmp(name, k.name) == 0) return &k;
   }
   return nullptr;
 }

@@ -39,8 +39,9 @@ enum CharClass : std::uint8_t {
 };
 CharClass charclass(int c);
 
-// Binary search of the keyword table; null when name is not a keyword.
-const Item* findkeyword(std::string_view name);
+// The keyword name is, or null; hash is its namehash.
+const Item* findkeyword(std::string_view name, std::uint32_t hash);
+inline const Item* findkeyword(std::string_view name) { return findkeyword(name, namehash(name)); }
 
 // The 8080-flavoured spellings that draw the "Non-standard syntax" warning
 // wherever a name is looked up.
