@@ -100,7 +100,7 @@ stmt
       /* The stored definition reads on to the line after its endm; that
        * line's first token is the lookahead the parser goes on with. */
       yychar = macstored(a, $1.item);
-      yylval = Val{a.lex.tokval.num, false, a.lex.tokval.item, a.lex.tokval.str};
+      yylval = quarl::tokenval(yychar, a.lex.tokval.num, a.lex.tokval.item, a.lex.tokval.str);
     }
   | labelfield MACROSYM callstart actuals '\n' { maccall(a, $2.item); }
   ;
@@ -356,7 +356,7 @@ static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
   // An equ's expression starts with no undefined symbol seen.
   if (t == quarl::EQUOP) quarl::forgetforward(a.stmt);
   const quarl::TokVal& v = a.lex.tokval;
-  *lval = Val{v.num, false, v.item, v.str};
+  *lval = quarl::tokenval(t, v.num, v.item, v.str);
   return t;
 }
 

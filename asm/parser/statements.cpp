@@ -294,7 +294,7 @@ void stmterror(ParseLayer& a, int lookahead, int empty) {
   listcode(a, a.stmt.loccnt);
 }
 
-Val exprnum(std::int16_t n) { return Val{n, false, nullptr, nullptr}; }
+Val exprnum(std::int16_t n) { return Val{n, false, {nullptr}}; }
 
 Val exprsym(ParseLayer& a, int kind, Item* s) {
   auto use = [](Item* i) { countref(*i); };
@@ -302,7 +302,7 @@ Val exprsym(ParseLayer& a, int kind, Item* s) {
     case UNDEFSYM:
       errflag(a, ErrU);
       noteforward(a.stmt);
-      return Val{0, true, nullptr, nullptr};
+      return Val{0, true, {nullptr}};
     case OLDEQUSYM:
       use(s);
       if (s->fwdref) errflag(a, ErrR);
@@ -331,7 +331,7 @@ Val exprbinary(ParseLayer& a, int op, Val x, Val y) {
       if (r == 0) {
         // A divisor that is 0 in pass 1 only because a symbol is still
         // undefined is pass 2's to judge.
-        if (!a.pass2 && y.undef) return Val{0, true, nullptr, nullptr};
+        if (!a.pass2 && y.undef) return Val{0, true, {nullptr}};
         errflag(a, ErrE);
         v = l;
       } else {
@@ -349,7 +349,7 @@ Val exprbinary(ParseLayer& a, int op, Val x, Val y) {
     case '|': v = l | r; break;
     case '^': v = l ^ r; break;
   }
-  return Val{s16(v), undef, nullptr, nullptr};
+  return Val{s16(v), undef, {nullptr}};
 }
 
 Val exprunary(int op, Val x) {
@@ -358,7 +358,7 @@ Val exprunary(int op, Val x) {
     case NOTOP: v = ~v; break;
     case '-': v = -v; break;
   }
-  return Val{s16(v), x.undef, nullptr, nullptr};
+  return Val{s16(v), x.undef, {nullptr}};
 }
 
 }  // namespace quarl::parseractions

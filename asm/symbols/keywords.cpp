@@ -8,25 +8,6 @@
 
 namespace quarl {
 
-namespace {
-
-constexpr std::array<CharClass, 128> makeclasses() {
-  std::array<CharClass, 128> t{};
-  for (int c = 1; c < 128; ++c) t[c] = ClassPunct;
-  t[0] = ClassEnd;
-  t['\t'] = t['\r'] = t[' '] = ClassBlank;
-  t['&'] = ClassDigit;
-  for (int c = '0'; c <= '9'; ++c) t[c] = ClassDigit;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = ClassLetter;
-  t['_'] = ClassLetter;
-  t['?'] = t['@'] = ClassFirst;
-  return t;
-}
-constexpr std::array<CharClass, 128> kClasses = makeclasses();
-
-}  // namespace
-
-CharClass charclass(int c) { return c >= 0 && c < 128 ? kClasses[c] : ClassPunct; }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The reserved words of the language and the one lookup for names.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -37,7 +38,25 @@ enum CharClass : std::uint8_t {
   ClassLetter,
   ClassFirst
 };
-CharClass charclass(int c);
+
+namespace detail {
+constexpr std::array<CharClass, 128> makeclasses() {
+  std::array<CharClass, 128> t{};
+  for (int c = 1; c < 128; ++c) t[c] = ClassPunct;
+  t[0] = ClassEnd;
+  t['\t'] = t['\r'] = t[' '] = ClassBlank;
+  t['&'] = ClassDigit;
+  for (int c = '0'; c <= '9'; ++c) t[c] = ClassDigit;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = t[c - 'a' + 'A'] = ClassLetter;
+  t['_'] = ClassLetter;
+  t['?'] = t['@'] = ClassFirst;
+  return t;
+}
+constexpr std::array<CharClass, 128> kClasses = makeclasses();
+}  // namespace detail
+
+// Read for every character of the source, so inline.
+inline CharClass charclass(int c) { return c >= 0 && c < 128 ? detail::kClasses[c] : ClassPunct; }
 
 // The keyword name is, or null; hash is its namehash.
 const Item* findkeyword(std::string_view name, std::uint32_t hash);

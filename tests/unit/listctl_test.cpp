@@ -29,7 +29,7 @@ struct ListFixture {
     a.opt.formfeed = formfeed;
   }
   void listctl(int op, int n) {
-    quarl::listctl(a, op, quarl::Val{static_cast<std::int16_t>(n), false, nullptr, nullptr});
+    quarl::listctl(a, op, quarl::Val{static_cast<std::int16_t>(n), false, {nullptr}});
   }
 };
 
