@@ -1,7 +1,7 @@
 #include "diagnostics/errors.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace quarl {
 
@@ -44,7 +44,13 @@ void errflag(DiagLayer& a, ErrKind k) {
 }
 
 bool anyflag(const ErrorState& e) {
-  return std::any_of(e.errflags.begin(), e.errflags.end(), [](std::uint8_t f) { return f != 0; });
+  // Asked at the end of every line: the twelve flags read as two words.
+  static_assert(kErrKinds == 12);
+  std::uint64_t low = 0;
+  std::uint32_t high = 0;
+  std::memcpy(&low, e.errflags.data(), sizeof low);
+  std::memcpy(&high, e.errflags.data() + sizeof low, sizeof high);
+  return (low | high) != 0;
 }
 
 void warn(DiagLayer& a, Warning w) {
@@ -67,6 +73,7 @@ void errmsg(DiagLayer& a, ErrKind k) {
 }
 
 void reporterrs(DiagLayer& a) {
+  if (!anyflag(a.err)) return;
   // P to G are left for pass 2, which clears every flag when it starts.
   for (int k = 0; k < ErrP; ++k) {
     if (!a.err.errflags[k]) continue;

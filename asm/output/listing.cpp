@@ -223,7 +223,7 @@ void OutputLayer::listcontrol(int op, int n) {
 }
 
 void listerrs(OutputLayer& a, bool listed) {
-  for (int k = 0; k < kErrKinds; ++k) {
+  for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k) {
     if (!a.err.errflags[k]) continue;
     passtwoflag(a, k, listed);
     if (k >= ErrP) errmsg(a, static_cast<ErrKind>(k));

@@ -217,7 +217,13 @@ const Item* findkeyword(std::string_view name, std::uint32_t hash) {
 }
 
 bool nonstandard(std::string_view name) {
-  return name == "cmp" || name == "jmp" || name == "v" || name == "nv";
+  // Every name is asked: the length settles most at once.
+  switch (name.size()) {
+    case 1: return name[0] == 'v';
+    case 2: return name == "nv";
+    case 3: return name == "cmp" || name == "jmp";
+    default: return false;
+  }
 }
 
 }  // namespace quarl
