@@ -1,6 +1,5 @@
 #include "platform/files.h"
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -11,11 +10,10 @@
 namespace quarl {
 
 FilePtr HostFiles::openread(std::string_view name) {
-  FilePtr f(std::fopen(hostname(name).c_str(), "rb"));
+  // Never a directory (some systems read one as bytes), a FIFO or a
+  // terminal: see openinput().
+  FilePtr f = openinput(name);
   if (!f) return nullptr;
-  // Some systems read a directory as bytes; it is never an input.
-  struct stat st;
-  if (fstat(fileno(f.get()), &st) == 0 && S_ISDIR(st.st_mode)) return nullptr;
   // One byte now, so that a file that opens but cannot be read is refused
   // here, like one that cannot be opened.
   int c = std::getc(f.get());

@@ -19,7 +19,8 @@ class Files {
  public:
   virtual ~Files() = default;
   // For reading, in binary; null when it cannot be opened or read (absent,
-  // a directory, no permission).
+  // a directory, no permission, a FIFO or anything else that cannot be
+  // read again from its start).
   virtual FilePtr openread(std::string_view name) = 0;
   // For writing without emptying it; created when absent (*created says
   // whether this call made it).

@@ -28,6 +28,40 @@ std::string hostname(std::string_view name) {
   return host;
 }
 
+FilePtr openinput(std::string_view name) {
+#ifdef _WIN32
+  return FilePtr(std::fopen(hostname(name).c_str(), "rb"));
+#else
+  // Non-blocking, so that opening a FIFO does not wait for a writer (nor a
+  // device for its line); no terminal becomes the controlling one.
+  int fd = ::open(hostname(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  bool input = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+               !S_ISSOCK(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) != -1;
+  // Reads wait for data again, as on any file opened the ordinary way.
+  int flags = input ? fcntl(fd, F_GETFL) : -1;
+  std::FILE* f = nullptr;
+  if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1) f = fdopen(fd, "rb");
+  if (!f) ::close(fd);
+  return FilePtr(f);
+#endif
+}
+
+bool openstdstreams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one that is closed.
+    int got = ::open("/dev/null", O_RDONLY);
+    if (got == fd) continue;
+    if (got >= 0) ::close(got);
+    return false;
+  }
+#endif
+  return true;
+}
+
 FilePtr createfile(std::string_view name) {
   // "wb": on POSIX text and binary are the same; the listing and hex files
   // take the host's line end, which is what we write.
@@ -124,9 +158,7 @@ bool sameoutput(std::FILE* a, std::FILE* b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool TextReader::open(std::string_view name) {
-  return open(FilePtr(std::fopen(hostname(name).c_str(), "rb")));
-}
+bool TextReader::open(std::string_view name) { return open(openinput(name)); }
 
 bool TextReader::open(FilePtr f) {
   close();

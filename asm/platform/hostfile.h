@@ -28,6 +28,20 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opens a file for reading, in binary, without waiting: only a file that
+// can be read again from its start is an input (the source is read once a
+// pass). A regular file, a block device or a character device that seeks
+// (/dev/null, /dev/zero) is opened; a FIFO, a socket, a terminal or a
+// directory is refused (null), a FIFO without waiting for a writer.
+FilePtr openinput(std::string_view name);
+
+// Makes sure descriptors 0, 1 and 2 are open before the run opens any
+// file, so that no file takes a standard stream's number and no message
+// lands in it. One that is closed is opened on /dev/null for reading only:
+// a write to it still fails, as it did on the closed descriptor, so output
+// lost there is still reported. False when /dev/null cannot be opened.
+bool openstdstreams();
+
 // Creates (truncates) a file for writing; text mode writes the host's "\n".
 FilePtr createfile(std::string_view name);
 

@@ -1,12 +1,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/hostfile.h"
 #include "support.h"
 
@@ -229,6 +241,121 @@ TEST(HostFiles, SameFileMeansSameRegularFile) {
   EXPECT_FALSE(quarl::samefile(quarl::fileid(a), quarl::fileid(dir.file("none"))));
   // Devices are not files a run could destroy: /dev/null twice is fine.
   EXPECT_FALSE(quarl::samefile(quarl::fileid("/dev/null"), quarl::fileid("/dev/null")));
+}
+
+// A socket bound to a name in the file system; -1 when none can be made.
+int bindsocket(const std::string& name) {
+  sockaddr_un addr{};
+  if (name.size() >= sizeof addr.sun_path) return -1;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, name.c_str(), name.size() + 1);
+  int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(s);
+    s = -1;
+  }
+  return s;
+}
+
+// The name of a terminal (a pseudo-terminal's other end); empty when the
+// host has none to give. master stays open while the name is used.
+std::string terminalname(int& master) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0) return "";
+  if (grantpt(master) != 0 || unlockpt(master) != 0) return "";
+  const char* name = ptsname(master);
+  return name ? name : "";
+}
+
+// An input is read once a pass, so only what can be read again from its
+// start is opened; a FIFO is refused at once, not when a writer comes.
+TEST(HostFiles, OnlyWhatCanBeReadAgainIsAnInput) {
+  TempDir dir;  // the host's: FIFOs, sockets, terminals and devices
+  std::string fifo = dir.file("fifo.z");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir.file("sub.z"));
+  int sock = bindsocket(dir.file("sock.z"));
+  int master = -1;
+  std::string tty = terminalname(master);
+
+  struct Case {
+    std::string name;
+    bool opens;
+  };
+  std::vector<Case> cases = {
+      {dir.write("a.z", "x"), true}, {"/dev/null", true},     {"/dev/zero", true},
+      {dir.file("none.z"), false},   {dir.file("sub.z"), false}, {fifo, false},
+  };
+  if (sock >= 0) cases.push_back({dir.file("sock.z"), false});
+  if (!tty.empty()) cases.push_back({tty, false});
+
+  using Opener = std::function<bool(const std::string&)>;
+  const std::pair<const char*, Opener> openers[] = {
+      {"openinput", [](const std::string& n) { return quarl::openinput(n) != nullptr; }},
+      {"HostFiles::openread",
+       [](const std::string& n) { return quarl::hostfiles().openread(n) != nullptr; }},
+      {"TextReader::open", [](const std::string& n) { return TextReader().open(n); }},
+  };
+  for (const auto& [what, opener] : openers) {
+    for (const Case& c : cases) {
+      auto opened = std::async(std::launch::async, opener, c.name);
+      if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << what << " waits on " << c.name;
+        // A writer lets a waiting FIFO open go on.
+        int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        opened.wait();
+        if (w >= 0) ::close(w);
+        continue;
+      }
+      EXPECT_EQ(opened.get(), c.opens) << what << " " << c.name;
+    }
+  }
+  // What is opened reads as a file opened the ordinary way: reads wait.
+  quarl::FilePtr f = quarl::openinput(dir.file("a.z"));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(fcntl(fileno(f.get()), F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(std::getc(f.get()), 'x');
+  if (sock >= 0) ::close(sock);
+  if (master >= 0) ::close(master);
+}
+
+// Runs in a child, whose standard descriptors the test may close: closes
+// those in the mask, then checks what openstdstreams() made of them.
+// Returns the child's status: 0, or the number of the first check failed.
+int childstatus(int mask) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct stat before[3];
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (mask & (1 << fd)) ::close(fd);
+      else if (fstat(fd, &before[fd]) != 0) _exit(10);
+    }
+    if (!quarl::openstdstreams()) _exit(1);
+    for (int fd = 0; fd <= 2; ++fd) {
+      struct stat st;
+      if (fstat(fd, &st) != 0) _exit(2);
+      if (!(mask & (1 << fd))) {
+        // An open one is left as it was.
+        if (st.st_dev != before[fd].st_dev || st.st_ino != before[fd].st_ino) _exit(3);
+        continue;
+      }
+      // Held by /dev/null, and a write fails as on the closed descriptor.
+      if (!S_ISCHR(st.st_mode)) _exit(4);
+      if (::write(fd, "x", 1) != -1 || errno != EBADF) _exit(5);
+    }
+    // The next file opened gets a number above the standard ones.
+    int next = ::open("/dev/null", O_RDONLY);
+    _exit(next > 2 ? 0 : 6);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+TEST(HostFiles, ClosedStandardStreamsAreHeldButStillFailWrites) {
+  // Masks of closed descriptors: bit 0 standard input, 1 output, 2 error.
+  for (int mask : {0, 1, 2, 4, 6, 7, 5})
+    EXPECT_EQ(childstatus(mask), 0) << "closed mask " << mask;
 }
 
 }  // namespace
