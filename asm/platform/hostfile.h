@@ -29,10 +29,12 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a file for reading, in binary, without waiting: only a file that
-// can be read again from its start is an input (the source is read once a
+// can be read again from its start is an input (every input is read once a
 // pass). A regular file, a block device or a character device that seeks
 // (/dev/null, /dev/zero) is opened; a FIFO, a socket, a terminal or a
-// directory is refused (null), a FIFO without waiting for a writer.
+// directory is refused (null), a FIFO without waiting for a writer. A pipe
+// made by pipe() and named through /dev/fd is still opened, as it always
+// was (opening it never waits).
 FilePtr openinput(std::string_view name);
 
 // Makes sure descriptors 0, 1 and 2 are open before the run opens any

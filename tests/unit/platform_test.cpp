@@ -277,6 +277,10 @@ TEST(HostFiles, OnlyWhatCanBeReadAgainIsAnInput) {
   int sock = bindsocket(dir.file("sock.z"));
   int master = -1;
   std::string tty = terminalname(master);
+  int pipefds[2];
+  ASSERT_EQ(::pipe(pipefds), 0);
+  ::close(pipefds[1]);  // empty and without a writer: reads never wait
+  std::string pipe = "/dev/fd/" + std::to_string(pipefds[0]);
 
   struct Case {
     std::string name;
@@ -287,6 +291,10 @@ TEST(HostFiles, OnlyWhatCanBeReadAgainIsAnInput) {
       {dir.file("none.z"), false},   {dir.file("sub.z"), false}, {fifo, false},
   };
   if (sock >= 0) cases.push_back({dir.file("sock.z"), false});
+  // A pipe named through /dev/fd is kept as an input (Linux tells it from a FIFO).
+#ifdef __linux__
+  if (std::filesystem::exists(pipe)) cases.push_back({pipe, true});
+#endif
   if (!tty.empty()) cases.push_back({tty, false});
 
   using Opener = std::function<bool(const std::string&)>;
@@ -317,6 +325,7 @@ TEST(HostFiles, OnlyWhatCanBeReadAgainIsAnInput) {
   EXPECT_EQ(std::getc(f.get()), 'x');
   if (sock >= 0) ::close(sock);
   if (master >= 0) ::close(master);
+  ::close(pipefds[0]);
 }
 
 // Runs in a child, whose standard descriptors the test may close: closes
