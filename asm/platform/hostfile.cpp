@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #ifdef __linux__
-#include <sys/vfs.h>
 #endif
 
 #include <cerrno>
@@ -31,22 +30,6 @@ std::string hostname(std::string_view name) {
   return host;
 }
 
-#ifndef _WIN32
-// A pipe made by pipe() and named through /dev/fd, as against a FIFO in the
-// file system. Opening one never waits, and it has been read as an include
-// (pass 2 then finds it empty, see the regression tests), so it is kept.
-static bool isanonpipe(int fd) {
-#ifdef __linux__
-  constexpr long kPipefsMagic = 0x50495045;  // PIPEFS_MAGIC of <linux/magic.h>
-  struct statfs fs;
-  return fstatfs(fd, &fs) == 0 && static_cast<long>(fs.f_type) == kPipefsMagic;
-#else
-  (void)fd;
-  return false;
-#endif
-}
-#endif
-
 FilePtr openinput(std::string_view name) {
 #ifdef _WIN32
   return FilePtr(std::fopen(hostname(name).c_str(), "rb"));
@@ -56,8 +39,8 @@ FilePtr openinput(std::string_view name) {
   int fd = ::open(hostname(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
-  bool input = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISSOCK(st.st_mode) &&
-               (S_ISFIFO(st.st_mode) ? isanonpipe(fd) : ::lseek(fd, 0, SEEK_CUR) != -1);
+  bool input = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+               !S_ISSOCK(st.st_mode) && ::lseek(fd, 0, SEEK_CUR) != -1;
   // Reads wait for data again, as on any file opened the ordinary way.
   int flags = input ? fcntl(fd, F_GETFL) : -1;
   std::FILE* f = nullptr;

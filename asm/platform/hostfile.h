@@ -33,8 +33,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // pass). A regular file, a block device or a character device that seeks
 // (/dev/null, /dev/zero) is opened; a FIFO, a socket, a terminal or a
 // directory is refused (null), a FIFO without waiting for a writer. A pipe
-// made by pipe() and named through /dev/fd is still opened, as it always
-// was (opening it never waits).
+// named through /dev/fd is a FIFO too: pass 2 would find it empty.
 FilePtr openinput(std::string_view name);
 
 // Makes sure descriptors 0, 1 and 2 are open before the run opens any

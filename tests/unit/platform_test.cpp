@@ -291,10 +291,8 @@ TEST(HostFiles, OnlyWhatCanBeReadAgainIsAnInput) {
       {dir.file("none.z"), false},   {dir.file("sub.z"), false}, {fifo, false},
   };
   if (sock >= 0) cases.push_back({dir.file("sock.z"), false});
-  // A pipe named through /dev/fd is kept as an input (Linux tells it from a FIFO).
-#ifdef __linux__
-  if (std::filesystem::exists(pipe)) cases.push_back({pipe, true});
-#endif
+  // A pipe named through /dev/fd cannot be read again either.
+  if (std::filesystem::exists(pipe)) cases.push_back({pipe, false});
   if (!tty.empty()) cases.push_back({tty, false});
 
   using Opener = std::function<bool(const std::string&)>;

@@ -1,6 +1,6 @@
-// Whole runs through inputs and outputs that only a pipe gives: a file
-// that cannot seek, and an include whose text is gone at its second read.
-// The pipe is the host's (/dev/fd/N); the other files are in memory.
+// Whole runs through what an ordinary file does not give: an object that
+// cannot seek back (a pipe, the host's /dev/fd/N), and an include whose
+// text is gone at its second read (in memory, changed between the passes).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,32 +73,47 @@ TEST(ObjectFile, AmsdosHeaderThatCannotBeWrittenBackFailsTheRun) {
   EXPECT_EQ(piped, written);
 }
 
+// A run whose include file changes under it: emptied once pass 1 has
+// read it, so pass 2 opens it again and finds nothing.
+struct ChangingInclude : quarl::Assembler {
+  quarl::MemoryFiles mem;
+  int statements = 0;
+  void statementend() override {
+    // Pass 1's second statement is the included end: the file is open and
+    // read by then.
+    if (!pass2 && ++statements == 2) mem.put("inc.z", "");
+  }
+};
+
 // Pass 2 replays the if outcomes that pass 1 recorded. Here the included
 // text ends pass 1 before any if is evaluated, and is gone when pass 2
-// reads the pipe again, so pass 2 meets an if that pass 1 never saw: it is
-// a Phase error, and the line is assembled by its own condition, not by a
-// record past those that pass 1 wrote.
+// reads the include again, so pass 2 meets an if that pass 1 never saw: it
+// is a Phase error, and the line is assembled by its own condition, not by
+// a record past those that pass 1 wrote.
 TEST(Conditionals, IfThatPassOneNeverRecordedIsPhaseAndUsesItsOwnValue) {
-  Pipe pipe;
-  ASSERT_TRUE(pipe.ok());
-  ASSERT_TRUE(pipe.put("\tend\n"));
-  pipe.closewriter();
-  quarltest::Run run;
-  run.put("t.z", "\tinclude\t" + pipe.reader() +
-                     "\n"
-                     "\tif\t0\n"
-                     "\tdefb\t1\n"
-                     "\telse\n"
-                     "\tdefb\t2\n"
-                     "\tendif\n"
-                     "\tend\n");
-  run.withhost().run({"-l", "-e", "-o", "t.bin", "t.z"});
+  quarltest::Capture out, err;
+  ChangingInclude a;
+  a.out = out.stream();
+  a.errout = err.stream();
+  a.files = &a.mem;
+  a.mem.put("inc.z", "\tend\n");
+  a.mem.put("t.z",
+            "\tinclude\tinc.z\n"
+            "\tif\t0\n"
+            "\tdefb\t1\n"
+            "\telse\n"
+            "\tdefb\t2\n"
+            "\tendif\n"
+            "\tend\n");
+  quarltest::Args words({"quarl", "-l", "-e", "-o", "t.bin", "t.z"});
+  const int status = quarl::quarlmain(a, words.argc(), words.argv());
 
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err.text(), "t.z:2: Phase error\n");
-  EXPECT_EQ(run.a.err.errcounts[quarl::ErrP], 1u);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.text(), "t.z:2: Phase error\n");
+  EXPECT_EQ(a.err.errcounts[quarl::ErrP], 1u);
   // if 0 skips defb 1; the else branch gives 2.
-  EXPECT_EQ(run.file("t.bin"), "\x02");
+  ASSERT_NE(a.mem.get("t.bin"), nullptr);
+  EXPECT_EQ(*a.mem.get("t.bin"), "\x02");
 }
 
 }  // namespace
