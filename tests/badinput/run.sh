@@ -40,8 +40,14 @@ intact() {
     fail "an input file was changed"
 }
 
-# quarl ARGS...: one bounded run. The caller redirects its streams.
-quarl() { ( ulimit -v $MEMKB; exec timeout -k 2 $SECS "$QUARL" "$@" ); }
+# quarl ARGS...: one bounded run. The caller redirects its streams. A
+# build with AddressSanitizer reserves terabytes of address space for its
+# shadow memory, so there the memory bound is left to the sanitizer itself.
+if grep -qa '__asan_init' "$QUARL"; then
+  quarl() { ( exec timeout -k 2 $SECS "$QUARL" "$@" ); }
+else
+  quarl() { ( ulimit -v $MEMKB; exec timeout -k 2 $SECS "$QUARL" "$@" ); }
+fi
 
 # check STATUS WANT [STDERR]: the status the run gave against the one
 # wanted, and standard error (file err) against the lines wanted.
