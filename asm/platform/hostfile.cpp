@@ -64,12 +64,6 @@ bool openstdstreams() {
   return true;
 }
 
-FilePtr createfile(std::string_view name) {
-  // "wb": on POSIX text and binary are the same; the listing and hex files
-  // take the host's line end, which is what we write.
-  return FilePtr(std::fopen(hostname(name).c_str(), "wb"));
-}
-
 FilePtr openoutput(std::string_view name, bool* created) {
   std::string host = hostname(name);
 #ifdef _WIN32

@@ -43,9 +43,6 @@ FilePtr openinput(std::string_view name);
 // lost there is still reported. False when /dev/null cannot be opened.
 bool openstdstreams();
 
-// Creates (truncates) a file for writing; text mode writes the host's "\n".
-FilePtr createfile(std::string_view name);
-
 // Opens a file for writing, creating it when it is absent but keeping what
 // it holds: a run empties its outputs only once it knows that none of them
 // is one of its inputs. *created tells whether this call made the file.
