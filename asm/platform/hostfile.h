@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -123,6 +124,12 @@ class TextReader {
     return c == kCtrlZ || c == '\r' ? -2 : c;
   }
   void skip() { ++pos_; }
+
+  // The bytes buffered after the read position, raw: a caller may take
+  // from the front those that need no text-mode handling (no carriage
+  // return, no Ctrl-Z) and skip(n) past them.
+  std::span<const unsigned char> buffered() const { return {buf_.get() + pos_, len_ - pos_}; }
+  void skip(std::size_t n) { pos_ += n; }
 
   int get() {
     if (pos_ == len_ && !fill()) return -1;

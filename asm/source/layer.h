@@ -2,6 +2,8 @@
 // text), the lexer and the conditional sections, on top of the symbols.
 #pragma once
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "source/cond.h"
@@ -30,11 +32,16 @@ struct SourceLayer : SymbolLayer {
 
 // The next character, 0..255; 0 also ends the input. Most characters are
 // plain bytes of the current file's buffer in the middle of a line: they
-// take the short way here.
+// take the short way here, as does a character pushed back.
 inline int srcgetc(SourceLayer& a) {
   SourceState& s = a.src;
-  if (s.backchar == -1 && s.pendtext == nullptr && s.readstack[s.readtop] == Input::file &&
-      !s.capturing && !s.atnul && s.linelen < kLineMax) {
+  if (s.backchar != -1) {
+    const int c = s.backchar;
+    s.backchar = -1;
+    return c;
+  }
+  if (s.pendtext == nullptr && s.readstack[s.readtop] == Input::file && !s.capturing && !s.atnul &&
+      s.linelen < kLineMax) {
     SourceEntry& e = s.srcstack[s.depth];
     const int c = e.file.peekplain();
     if (c > 0 && c != '\n') {
@@ -46,6 +53,45 @@ inline int srcgetc(SourceLayer& a) {
     }
   }
   return srcgetcslow(a);
+}
+
+// A byte srcgetc hands on as it is, with no work of its own: not the end
+// of a line or of the input, no carriage return, no Ctrl-Z.
+constexpr bool plainbyte(int c) { return c >= 0x20 || (c != 0 && c != '\n' && c != '\r' && c != 0x1A); }
+
+// The bytes that srcgetc would give one by one from the current file's
+// buffer through its short way, for a lexer to scan in place: those at the
+// front of the run for which plainbyte holds. Empty when the next
+// character needs the long way (inserted text, a body, a capture, the NUL
+// end, a full line). A character pushed back comes before them.
+inline std::span<const unsigned char> srcspanafterback(const SourceLayer& a) {
+  const SourceState& s = a.src;
+  if (s.pendtext != nullptr || s.readstack[s.readtop] != Input::file || s.capturing || s.atnul ||
+      s.linelen >= kLineMax)
+    return {};
+  std::span<const unsigned char> run = s.srcstack[s.depth].file.buffered();
+  return run.first(std::min(run.size(), kLineMax - s.linelen));
+}
+
+// The same when no character is pushed back, else empty.
+inline std::span<const unsigned char> srcspan(const SourceLayer& a) {
+  if (a.src.backchar != -1) return {};
+  return srcspanafterback(a);
+}
+
+// The first n bytes of srcspan's run are read, as srcgetc would have read
+// them: into the line text, blanks of them counted as blanks.
+inline void srctake(SourceLayer& a, std::size_t n, int blanks) {
+  if (n == 0) return;
+  SourceState& s = a.src;
+  SourceEntry& e = s.srcstack[s.depth];
+  const unsigned char* from = e.file.buffered().data();
+  char* to = s.linebuf.data() + s.linelen;
+  for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
+  s.linelen += n;
+  s.blankcount += blanks;
+  e.atlinestart = false;
+  e.file.skip(n);
 }
 
 // What decides whether the line being read is listed, as the reader and

@@ -30,6 +30,10 @@ class StrBuf {
     checklimit(a_, static_cast<long long>(len_), static_cast<long long>(limit_), full_);
     buf_[len_++] = static_cast<char>(c);
   }
+  // How many more put() can take before the limit's message.
+  std::size_t room() const { return len_ < limit_ ? limit_ - len_ : 0; }
+  // put() where room() says there is room.
+  void putinroom(int c) { buf_[len_++] = static_cast<char>(c); }
   std::size_t size() const { return len_; }
   void cut(std::size_t n) { len_ = n; }
   std::string_view text() {
@@ -47,6 +51,38 @@ class StrBuf {
   std::size_t len_ = 0;
 };
 
+// Takes the rest of a name or number straight from the file's buffer as
+// far as it holds one: the characters for which part holds go to str
+// lowered, dollars are dropped. It stops short of the string's limit, so
+// that the limit is met, and reported, by the character-wise reading.
+template <class Part>
+void takerun(SourceLayer& a, StrBuf& str, Part part) {
+  std::span<const unsigned char> run = srcspan(a);
+  std::size_t room = str.room();
+  std::size_t n = 0;
+  for (; n < run.size(); ++n) {
+    const int c = run[n];
+    if (c == '$') continue;
+    if (!part(c) || room == 0) break;
+    str.putinroom(lower(c));
+    --room;
+  }
+  srctake(a, n, 0);
+}
+
+bool namepart(int c) {
+  CharClass k = charclass(c);
+  return k == ClassLetter || k == ClassDigit;
+}
+
+// The blanks that follow one, taken from the buffer at once.
+void skipblanks(SourceLayer& a) {
+  std::span<const unsigned char> run = srcspan(a);
+  std::size_t n = 0;
+  while (n < run.size() && (run[n] == ' ' || run[n] == '\t')) ++n;
+  srctake(a, n, static_cast<int>(n));
+}
+
 int nodollar(SourceLayer& a) {
   int c;
   do c = srcgetc(a);
@@ -54,21 +90,26 @@ int nodollar(SourceLayer& a) {
   return c;
 }
 
-int readname(SourceLayer& a, int c) {
-  StrBuf name(a, kStrMax, kMsgSymbolTooLong);
-  name.put(lower(c));
-  for (;;) {
-    c = nodollar(a);
-    CharClass k = charclass(c);
-    if (k != ClassLetter && k != ClassDigit) break;
-    name.put(lower(c));
-  }
-  pushback(a.src, c);
+// A name has been read, with the character after it: cut, looked up.
+int nametoken(SourceLayer& a, StrBuf& name) {
   if (name.size() > kNameLen) {
     warn(a, WarnSymbolLength);
     name.cut(kNameLen);
   }
   return findname(a, name.text(), UNDEFSYM);
+}
+
+int readname(SourceLayer& a, int c) {
+  StrBuf name(a, kStrMax, kMsgSymbolTooLong);
+  name.put(lower(c));
+  for (;;) {
+    takerun(a, name, namepart);
+    c = nodollar(a);
+    if (!namepart(c)) break;
+    name.put(lower(c));
+  }
+  pushback(a.src, c);
+  return nametoken(a, name);
 }
 
 // Largest value that can take one more digit without passing 65535.
@@ -86,6 +127,8 @@ int numlit(SourceLayer& a, unsigned value) {
   return NUMLIT;
 }
 
+int numbertoken(SourceLayer& a, StrBuf& num, bool hex);
+
 int readnumber(SourceLayer& a, int c) {
   bool hex = c == '&';
   if (hex) {
@@ -101,11 +144,18 @@ int readnumber(SourceLayer& a, int c) {
   StrBuf num(a, kStrMax, kMsgSymbolTooLong);
   num.put(lower(c));
   for (;;) {
+    takerun(a, num, numcont);
     c = nodollar(a);
     if (!numcont(c)) break;
     num.put(lower(c));
   }
   pushback(a.src, c);
+  return numbertoken(a, num, hex);
+}
+
+// A number has been read, with the character after it: its value, or 0
+// with its error flag.
+int numbertoken(SourceLayer& a, StrBuf& num, bool hex) {
   if (hex) num.put('h');
 
   // A radix letter at the end is not a digit; any other last character is.
@@ -170,6 +220,85 @@ int readstring(SourceLayer& a, int quote) {
   return CHAR1;
 }
 
+// The common tokens, scanned in place in the reader's buffer: blanks, then
+// a name, a number or a punctuation character. The character pushed back
+// after the last token may start it. The token and the character after a
+// name or number are read as the character-wise way reads them, so the
+// line text, the blank count and the line number are the same when the
+// token is looked up and when the parser acts on it. kSlowToken when the
+// token needs the character-wise way: then nothing has been read.
+constexpr int kSlowToken = -1;
+
+int fasttoken(SourceLayer& a) {
+  SourceState& s = a.src;
+  std::span<const unsigned char> run = srcspanafterback(a);
+  const unsigned char* const begin = run.data();
+  const unsigned char* const end = begin + run.size();
+  const unsigned char* p = begin;
+  int blanks = 0;
+  int c = s.backchar;
+  const bool fromback = c != -1 && c != ' ' && c != '\t';
+  if (!fromback) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p == end) return kSlowToken;
+    blanks = static_cast<int>(p - begin);
+    c = *p++;
+  }
+  // Reads what was scanned, up to p.
+  auto take = [&] {
+    s.backchar = -1;
+    srctake(a, static_cast<std::size_t>(p - begin), blanks);
+  };
+  // Reads the character after a name or number and keeps it for the next
+  // token, as the character-wise way does.
+  auto takeafter = [&] {
+    if (p < end && plainbyte(*p)) {
+      const int after = *p++;
+      blanks += after == ' ' || after == '\t';
+      take();
+      pushback(s, after);
+    } else {
+      take();
+      pushback(s, srcgetc(a));
+    }
+  };
+  switch (charclass(c)) {
+    case ClassLetter:
+    case ClassFirst: {
+      // A name that ends inside the run is shorter than a line, so it fits
+      // the string buffer.
+      StrBuf name(a, kStrMax, kMsgSymbolTooLong);
+      name.putinroom(lower(c));
+      for (; p < end; ++p) {
+        if (*p == '$') continue;
+        if (!namepart(*p)) break;
+        name.putinroom(lower(*p));
+      }
+      if (p == end) return kSlowToken;
+      takeafter();
+      return nametoken(a, name);
+    }
+    case ClassDigit: {
+      if (c == '&' || skipping(a.cond)) return kSlowToken;
+      StrBuf num(a, kStrMax, kMsgSymbolTooLong);
+      num.putinroom(lower(c));
+      for (; p < end; ++p) {
+        if (*p == '$') continue;
+        if (!numcont(*p)) break;
+        num.putinroom(lower(*p));
+      }
+      if (p == end) return kSlowToken;
+      takeafter();
+      return numbertoken(a, num, false);
+    }
+    case ClassPunct:
+      if (!plainbyte(c) || c == '"' || c == '\'' || c == ';' || skipping(a.cond)) return kSlowToken;
+      take();
+      return c;
+    default: return kSlowToken;
+  }
+}
+
 }  // namespace
 
 bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
@@ -190,6 +319,7 @@ void settext(LexState& lex, std::string_view text) {
 
 int nexttoken(SourceLayer& a) {
   if (a.lex.argmode) return getarg(a);
+  if (int t = fasttoken(a); t != kSlowToken) return t;
   for (;;) {
     int c = srcgetc(a);
     switch (charclass(c)) {
@@ -201,7 +331,7 @@ int nexttoken(SourceLayer& a) {
           continue;
         }
         return 0;
-      case ClassBlank: continue;
+      case ClassBlank: skipblanks(a); continue;
       case ClassLetter:
       case ClassFirst: return readname(a, c);
       case ClassDigit:

@@ -70,11 +70,6 @@ std::string_view SourceLayer::placetext() const { return linetext(src); }
 
 int srcgetcslow(SourceLayer& a) {
   SourceState& src = a.src;
-  if (src.backchar != -1) {
-    int c = src.backchar;
-    src.backchar = -1;
-    return c;
-  }
   for (;;) {
     if (src.pendtext) {
       if (*src.pendtext) return lineput(a, static_cast<unsigned char>(*src.pendtext++));
@@ -121,7 +116,15 @@ int srcgetcslow(SourceLayer& a) {
 }
 
 int skiprest(SourceLayer& a, int c) {
-  while (c != '\n' && c != 0) c = srcgetc(a);
+  while (c != '\n' && c != 0) {
+    // The rest of a comment mostly sits in the buffer: take it at once.
+    std::span<const unsigned char> run = srcspan(a);
+    std::size_t n = 0;
+    int blanks = 0;
+    for (; n < run.size() && plainbyte(run[n]); ++n) blanks += run[n] == ' ' || run[n] == '\t';
+    srctake(a, n, blanks);
+    c = srcgetc(a);
+  }
   return '\n';
 }
 
