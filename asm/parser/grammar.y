@@ -80,17 +80,22 @@ linelist
   ;
 
 stmt
-  : labelfield '\n'                         { labelonly(a, $1.item); }
-  | labelfield opfield '\n'                 { listcode(a, a.stmt.loccnt); }
+  : '\n'                                    { labelonly(a, nullptr); }
+  | label '\n'                              { labelonly(a, $1.item); }
+  | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
+  | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
   | defsym EQUOP expr '\n'                  { defequ(a, $1.item, $3); }
   | defsym DEFLOP expr '\n'                 { defdefl(a, $1.item, $3); }
   | defsym MINMAXOP expr ',' expr '\n'      { defminmax(a, $1.item, $2.num, $3, $5); }
   | IFOP expr '\n'                          { ifstmt(a, $2); }
   | ELSEOP '\n'                             { elsestmt(a); }
   | ENDIFOP '\n'                            { endifstmt(a); }
-  | labelfield ENDOP '\n'                   { endstmt(a, nullptr); }
-  | labelfield ENDOP expr '\n'              { endstmt(a, &$3); }
-  | labelfield DEFSOP expr '\n'             { defsstmt(a, $3); }
+  | ENDOP '\n'                              { endstmt(a, nullptr); }
+  | label ENDOP '\n'                        { endstmt(a, nullptr); }
+  | ENDOP expr '\n'                         { endstmt(a, &$2); }
+  | label ENDOP expr '\n'                   { endstmt(a, &$3); }
+  | DEFSOP expr '\n'                        { defsstmt(a, $2); }
+  | label DEFSOP expr '\n'                  { defsstmt(a, $3); }
   | ARGPSEUDO argstart MACROARG argend '\n' { argpseudo(a, $1.num, $3.str); }
   | ARGPSEUDO argstart '\n' argend          { argmissing(a); }
   | LISTOP '\n'                             { listctl(a, $1.num, exprnum(1)); }
@@ -102,7 +107,8 @@ stmt
       yychar = macstored(a, $1.item);
       yylval = quarl::tokenval(yychar, a.lex.tokval.num, a.lex.tokval.item, a.lex.tokval.str);
     }
-  | labelfield MACROSYM callstart actuals '\n' { maccall(a, $2.item); }
+  | MACROSYM callstart actuals '\n'         { maccall(a, $1.item); }
+  | label MACROSYM callstart actuals '\n'   { maccall(a, $2.item); }
   ;
 
 formals
@@ -135,12 +141,16 @@ callstart
   : %empty                                  { callstart(a); }
   ;
 
-labelfield
-  : %empty                                  { $$.item = nullptr; }
-  | '.' defsym                              { deflabel(a, $2.item); $$.item = $2.item; }
+label
+  : '.' defsym                              { deflabel(a, $2.item); $$.item = $2.item; }
   | defsym ':'                              { deflabel(a, $1.item); $$.item = $1.item; }
   ;
 
+/* The pseudo-operations that emit, then the machine instructions, in one
+ * rule: a line is a step shorter to parse than through a rule of its own.
+ * For an instruction $1.num is the mnemonic's keyword value, which is the
+ * opcode where one opcode goes with the keyword (jp, call, djnz, ret, the
+ * no-argument ones); the other opcodes are the encoder's constants. */
 opfield
   : PHASEOP expr                            { phasestmt(a, $2); }
   | DEPHASEOP                               { dephasestmt(a); }
@@ -148,14 +158,7 @@ opfield
   | DEFBOP bytelist
   | DEFWOP wordlist
   | ENDMOP
-  | instruction
-  ;
-
-/* The machine instructions. $1.num is the mnemonic's keyword value, which
- * is the opcode where one opcode goes with the keyword (jp, call, djnz, ret,
- * the no-argument ones); the other opcodes are the encoder's constants. */
-instruction
-  : NOARGOP                                 { noarg(a, $1.num); }
+  | NOARGOP                                 { noarg(a, $1.num); }
   | JPOP expr                               { emitjp(a, $1.num, $2.num); }
   | CALLOP expr                             { call(a, $1.num, $2.num); }
   | RSTOP expr                              { rst(a, $2.num); }
