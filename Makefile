@@ -1,10 +1,14 @@
 # The two commands of the README: `make run` and `make test`. Each installs
-# what a fresh Debian machine lacks before it builds.
+# what a fresh Debian machine lacks before it builds: `make run`, `make
+# install` and `make package` only what the programs need, `make test` the
+# test libraries and tools as well.
 
 BUILD    ?= build
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?= 0
 EXAMPLE  ?= examples/hello
+PREFIX   ?= /usr/local
+DESTDIR  ?=
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -14,32 +18,67 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build run test asan fuzz clean
+.PHONY: all deps testdeps configure programs build run install package test asan fuzz clean
 
 all: build
 
-deps:
-	@missing=""; \
-	command -v cmake >/dev/null 2>&1 || missing="$$missing cmake"; \
-	command -v bison >/dev/null 2>&1 || missing="$$missing bison"; \
-	command -v c++ >/dev/null 2>&1 || missing="$$missing g++"; \
-	[ -f /usr/include/gtest/gtest.h ] || missing="$$missing libgtest-dev"; \
-	[ -f /usr/include/z80ex/z80ex.h ] || missing="$$missing libz80ex-dev"; \
-	command -v srec_cat >/dev/null 2>&1 || missing="$$missing srecord"; \
+# Installs the packages named on standard input that are missing, one a
+# line: the package, then the command that tells whether it is there.
+APT_MISSING = missing=""; \
+	while read -r pkg check; do \
+	  sh -c "$$check" >/dev/null 2>&1 || missing="$$missing $$pkg"; \
+	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "make: installing missing packages:$$missing"; \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 	fi
 
-build: deps
+# What building the programs needs.
+deps:
+	@printf '%s\n' \
+	  'cmake command -v cmake' \
+	  'bison command -v bison' \
+	  'g++ command -v c++' \
+	  | { $(APT_MISSING); }
+
+# What the tests need besides.
+testdeps: deps
+	@printf '%s\n' \
+	  'libgtest-dev test -f /usr/include/gtest/gtest.h' \
+	  'libz80ex-dev test -f /usr/include/z80ex/z80ex.h' \
+	  'srecord command -v srec_cat' \
+	  'groff-base command -v groff' \
+	  | { $(APT_MISSING); }
+
+# A new build folder starts without the tests; `make test` turns them on.
+configure: deps
+	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(BUILD) $(GENERATOR) -DBUILD_TESTING=OFF $(CMAKE_FLAGS); \
+	fi
+
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quarl stampgen
+
+build: testdeps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS); \
+	elif grep -q '^BUILD_TESTING:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) -DBUILD_TESTING=ON; \
 	fi
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target quarl
 	$(BUILD)/asm/quarl -o $(BUILD)/hello.bin -x $(BUILD)/hello.lst $(EXAMPLE)
 	@echo "object: $(BUILD)/hello.bin ($$(wc -c < $(BUILD)/hello.bin) bytes), listing: $(BUILD)/hello.lst"
+
+# PREFIX and DESTDIR as usual: make install PREFIX=/usr DESTDIR=/tmp/stage
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, in $(BUILD).
+package: programs
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
