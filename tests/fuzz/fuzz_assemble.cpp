@@ -51,7 +51,7 @@
 namespace {
 
 constexpr std::size_t kMaxInput = 16384;
-constexpr long kLineBudget = 5000;
+constexpr long kLineBudget = 2000;
 
 struct Budget {};  // a run stopped by the harness
 
