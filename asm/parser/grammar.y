@@ -198,7 +198,8 @@ opfield
   | LDOP memexpr ',' ACCUM                  { ldmema(a, $2.num); }
   | LDOP reg ',' MISCREG                    { ldregmisc(a, $2.num, $4.num); }
   | LDOP MISCREG ',' ACCUM                  { ldmisca(a, $2.num); }
-  | LDOP evenreg ',' immword                { ldevenimm(a, $2.num, $4.num); }
+  | LDOP evenreg ',' expr                   { ldevenimm(a, $2.num, $4.num); }
+  | LDOP evenreg ',' CHAR2                  { ldevenimm(a, $2.num, $4.num); }
   | LDOP evenreg ',' memexpr                { ldevenmem(a, $2.num, $4.num); }
   | LDOP memexpr ',' evenreg                { ldmemeven(a, $2.num, $4.num); }
   | LDOP evenreg ',' mar                    { ldevenmar(a, $2.num, $4.num); }
@@ -213,9 +214,16 @@ opfield
   | IMOP expr                               { im(a, $2.num); }
   ;
 
+/* The operand rules list the register tokens themselves rather than
+ * naming smaller rules: each rule between a token and its use is one more
+ * reduction for every operand of every line. */
 reg
-  : plainreg
-  | memreg
+  : REG8
+  | ACCUM
+  | CREG
+  | '(' HLREG ')'                           { $$.num = kRegMemHl; }
+  | '(' INDEXREG expr ')'                   { $$.num = memindex(a, $2.num, &$3); }
+  | '(' INDEXREG ')'                        { $$.num = memindex(a, $2.num, nullptr); }
   ;
 
 plainreg
@@ -224,21 +232,18 @@ plainreg
   | CREG
   ;
 
-memreg
-  : '(' HLREG ')'                           { $$.num = kRegMemHl; }
-  | '(' INDEXREG expr ')'                   { $$.num = memindex(a, $2.num, &$3); }
-  | '(' INDEXREG ')'                        { $$.num = memindex(a, $2.num, nullptr); }
-  ;
-
 evenreg
-  : rpsp
-  | mar
+  : RP
+  | SPREG
+  | HLREG
+  | INDEXREG
   ;
 
 pushreg
   : RP
   | AFREG
-  | mar
+  | HLREG
+  | INDEXREG
   ;
 
 rpsp
@@ -247,7 +252,8 @@ rpsp
   ;
 
 rphlsp
-  : rpsp
+  : RP
+  | SPREG
   | HLREG
   ;
 
@@ -257,18 +263,14 @@ mar
   ;
 
 cond
-  : jrcc
+  : JRCOND
+  | CREG                                    { $$.num = kCondC; }
   | JPCOND
   ;
 
 jrcc
   : JRCOND
   | CREG                                    { $$.num = kCondC; }
-  ;
-
-immword
-  : expr
-  | CHAR2
   ;
 
 memexpr
