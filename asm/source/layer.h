@@ -31,8 +31,8 @@ struct SourceLayer : SymbolLayer {
 };
 
 // The next character, 0..255; 0 also ends the input. Most characters are
-// plain bytes of the current file's buffer in the middle of a line: they
-// take the short way here, as does a character pushed back.
+// plain bytes of the current file's buffer: they take the short way here,
+// as does a character pushed back.
 inline int srcgetc(SourceLayer& a) {
   SourceState& s = a.src;
   if (s.backchar != -1) {
@@ -44,10 +44,16 @@ inline int srcgetc(SourceLayer& a) {
       s.linelen < kLineMax) {
     SourceEntry& e = s.srcstack[s.depth];
     const int c = e.file.peekplain();
-    if (c > 0 && c != '\n') {
+    if (c > 0) {
       e.file.skip();
-      if (c == '\t' || c == ' ') ++s.blankcount;
-      e.atlinestart = false;
+      if (c == '\n') {
+        ++e.lineno;
+        s.blankcount = 0;
+        e.atlinestart = true;
+      } else {
+        if (c == '\t' || c == ' ') ++s.blankcount;
+        e.atlinestart = false;
+      }
       s.linebuf[s.linelen++] = static_cast<char>(c);
       return c;
     }

@@ -64,8 +64,8 @@ void enterinput(SourceState& src, Input kind);
 void leaveinput(SourceState& src);
 
 // srcgetc (source/layer.h) when the next character needs more than the
-// current file's buffer: inserted text, a macro body, a line end, the end
-// of a file.
+// current file's buffer: inserted text, a macro body, a capture, a full
+// line, the end of a buffer or of a file.
 int srcgetcslow(SourceLayer& a);
 
 // True while the reader takes its characters from a macro body: the
