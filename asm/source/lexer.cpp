@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "source/layer.h"
 
@@ -91,12 +92,15 @@ int nodollar(SourceLayer& a) {
 }
 
 // A name has been read, with the character after it: cut, looked up.
-int nametoken(SourceLayer& a, StrBuf& name) {
+// hash is the namehash of the name as read, when it is known.
+int nametoken(SourceLayer& a, StrBuf& name, std::optional<std::uint32_t> hash = {}) {
   if (name.size() > kNameLen) {
     warn(a, WarnSymbolLength);
     name.cut(kNameLen);
+    hash.reset();
   }
-  return findname(a, name.text(), UNDEFSYM);
+  std::string_view text = name.text();
+  return findname(a, text, UNDEFSYM, hash ? *hash : namehash(text));
 }
 
 int readname(SourceLayer& a, int c) {
@@ -268,15 +272,17 @@ int fasttoken(SourceLayer& a) {
       // A name that ends inside the run is shorter than a line, so it fits
       // the string buffer.
       StrBuf name(a, kStrMax, kMsgSymbolTooLong);
+      std::uint32_t hash = namehashstep(kNameHashStart, lower(c));
       name.putinroom(lower(c));
       for (; p < end; ++p) {
         if (*p == '$') continue;
         if (!namepart(*p)) break;
+        hash = namehashstep(hash, lower(*p));
         name.putinroom(lower(*p));
       }
       if (p == end) return kSlowToken;
       takeafter();
-      return nametoken(a, name);
+      return nametoken(a, name, hash);
     }
     case ClassDigit: {
       if (c == '&' || skipping(a.cond)) return kSlowToken;
@@ -348,8 +354,11 @@ int nexttoken(SourceLayer& a) {
 }
 
 int findname(SourceLayer& a, std::string_view name, int kind) {
-  if (nonstandard(name)) warn(a, WarnNonStandard);
-  const std::uint32_t hash = namehash(name);
+  return findname(a, name, kind, namehash(name));
+}
+
+int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash) {
+  if (name.size() <= kNonStandardLen && nonstandard(name)) warn(a, WarnNonStandard);
   const Item* item = findkeyword(name, hash);
   Item* symbol = nullptr;
   if (!item) {

@@ -69,5 +69,7 @@ int getarg(SourceLayer& a);
 // The one lookup for names: keywords first, then the item table, where a
 // new name is inserted with kind (0 only looks).
 int findname(SourceLayer& a, std::string_view name, int kind);
+// The same with the name's namehash already known.
+int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash);
 
 }  // namespace quarl

@@ -39,9 +39,14 @@ constexpr int namecmp(std::string_view a, const char* b) {
 
 // FNV-1a of a name's bytes: the fingerprint the item table's lookup index
 // and the keyword table are keyed by. Computed once per name read.
+constexpr std::uint32_t kNameHashStart = 2166136261u;
+// One character more of a name's hash, so a lexer can hash as it reads.
+constexpr std::uint32_t namehashstep(std::uint32_t h, int c) {
+  return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
 constexpr std::uint32_t namehash(std::string_view name) {
-  std::uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::uint32_t h = kNameHashStart;
+  for (char c : name) h = namehashstep(h, c);
   return h;
 }
 

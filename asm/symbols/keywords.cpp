@@ -186,7 +186,8 @@ static_assert(kKeywords < 255 && (kKeySlots & kKeyMask) == 0);
 
 struct KeyIndex {
   std::array<std::uint8_t, kKeySlots> slot{};  // table index + 1; 0 empty
-  int longest = 0;                             // the longest probe, in entries
+  std::array<std::uint32_t, kKeySlots> hash{};  // the keyword's namehash
+  int longest = 0;                              // the longest probe, in entries
 };
 
 constexpr KeyIndex makekeyindex() {
@@ -199,6 +200,7 @@ constexpr KeyIndex makekeyindex() {
       ++probe;
     }
     k.slot[h] = static_cast<std::uint8_t>(i + 1);
+    k.hash[h] = namehash(kTable[i].name);
     if (probe > k.longest) k.longest = probe;
   }
   return k;
@@ -209,7 +211,10 @@ static_assert(kKeyIndex.longest <= 3, "keyword hash probes too long: pick anothe
 }  // namespace
 
 const Item* findkeyword(std::string_view name, std::uint32_t hash) {
+  // Most names are no keyword: the stored hash turns them away without a
+  // comparison of the text.
   for (std::size_t h = hash & kKeyMask; kKeyIndex.slot[h] != 0; h = (h + 1) & kKeyMask) {
+    if (kKeyIndex.hash[h] != hash) continue;
     const Item& k = kTable[kKeyIndex.slot[h] - 1];
     if (namecmp(name, k.name) == 0) return &k;
   }
@@ -217,7 +222,8 @@ const Item* findkeyword(std::string_view name, std::uint32_t hash) {
 }
 
 bool nonstandard(std::string_view name) {
-  // Every name is asked: the length settles most at once.
+  // Every name is asked: the length settles most at once (findname asks
+  // only names up to kNonStandardLen).
   switch (name.size()) {
     case 1: return name[0] == 'v';
     case 2: return name == "nv";

@@ -65,5 +65,6 @@ inline const Item* findkeyword(std::string_view name) { return findkeyword(name,
 // The 8080-flavoured spellings that draw the "Non-standard syntax" warning
 // wherever a name is looked up.
 bool nonstandard(std::string_view name);
+constexpr std::size_t kNonStandardLen = 3;  // none is longer
 
 }  // namespace quarl
