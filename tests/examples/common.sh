@@ -54,6 +54,16 @@ expect_output() {
   expected $(hexof "$work/expected.out")"
 }
 
+# expect_run FORMAT TRAPRUN-ARGS...: traprun ends well and prints exactly
+# what printf makes of FORMAT.
+expect_run() {
+  local format=$1 status=0
+  shift
+  "$traprun" "$@" >"$work/run.out" 2>"$work/run.err" || status=$?
+  [ "$status" = 0 ] || fail "traprun $*: exit $status: $(cat "$work/run.err")"
+  expect_output "$work/run.out" "$format"
+}
+
 finish() {
   if [ "$failures" -eq 0 ]; then
     echo "$1: every check passed"

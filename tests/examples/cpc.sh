@@ -41,10 +41,7 @@ cp "$examples/cpc/hello.z" "$work/hello.z"
 if assemble "$work" -A -l hello; then
   expect_bytes "$work/hello.bin" "$expected"
   tail -c +129 "$work/hello.bin" | head -c "$length" >"$work/image"
-  status=0
-  "$traprun" cpc "$work/image" 4000 >"$work/hello.out" 2>"$work/hello.err" || status=$?
-  [ "$status" = 0 ] || fail "the program did not return: $(cat "$work/hello.err")"
-  expect_output "$work/hello.out" 'Hello from quarl\r\n'
+  expect_run 'Hello from quarl\r\n' cpc "$work/image" 4000
 fi
 
 finish examples/cpc

@@ -1,6 +1,7 @@
 #!/bin/bash
 # examples/cpm/hello.z: assembles to the bytes worked out by hand below and,
-# run under traprun's CP/M, prints "hello, world" with CR LF and returns.
+# run under traprun's CP/M, prints "hello, world" with CR LF and returns;
+# examples/hello.z prints its greeting too.
 # A few small programs first show that traprun's CP/M tells a run that
 # went wrong from one that did not.
 #   cpm.sh QUARL STAMPGEN TRAPRUN EXAMPLES-FOLDER
@@ -35,10 +36,13 @@ cp "$examples/cpm/hello.z" "$work/hello.z"
 if assemble "$work" -l -o hello.com hello; then
   expect_bytes "$work/hello.com" "11 09 01 0E 09 CD 05 00 C9
     68 65 6C 6C 6F 2C 20 77 6F 72 6C 64 0D 0A 24"
-  status=0
-  "$traprun" cpm "$work/hello.com" >"$work/hello.out" 2>"$work/hello.err" || status=$?
-  [ "$status" = 0 ] || fail "hello.com did not return to CP/M: $(cat "$work/hello.err")"
-  expect_output "$work/hello.out" 'hello, world\r\n'
+  expect_run 'hello, world\r\n' cpm "$work/hello.com"
+fi
+
+# hello.z, the example of make run, prints its greeting the same way.
+cp "$examples/hello.z" "$work/plain.z"
+if assemble "$work" -l -o plain.com plain; then
+  expect_run 'Hello, world.\r\n' cpm "$work/plain.com"
 fi
 
 finish examples/cpm

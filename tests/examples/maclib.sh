@@ -27,10 +27,8 @@ expected+="c9"                                   # 0176h: ret
 cp -r "$examples/maclib" "$work/maclib"
 if assemble "$work/maclib" -l -o banner.com banner; then
   expect_bytes "$work/maclib/banner.com" "$expected"
-  status=0
-  "$traprun" cpm "$work/maclib/banner.com" >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" = 0 ] || fail "banner.com did not return to CP/M: $(cat "$work/err")"
-  expect_output "$work/out" "quarl macros\r\n------------\r\nevery call, its own labels\r\n==========================\r\n"
+  expect_run "quarl macros\r\n------------\r\nevery call, its own labels\r\n==========================\r\n" \
+    cpm "$work/maclib/banner.com"
 fi
 
 finish examples/maclib

@@ -33,10 +33,7 @@ while IFS='|' read -r value version epoch; do
   signon="KYT v$version ($when)"
   expect_bytes "$dir/start.com" "11 09 01 0e 09 cd 05 00 c9
     $(printf '%s' "$signon" | od -An -v -tx1) 0d 0a 24"
-  status=0
-  "$traprun" cpm "$dir/start.com" >"$dir/run" 2>"$dir/runerr" || status=$?
-  [ "$status" = 0 ] || fail "start.com for $value did not return: $(cat "$dir/runerr")"
-  expect_output "$dir/run" "$signon\r\n"
+  expect_run "$signon\r\n" cpm "$dir/start.com"
 done <<'TABLE'
 0102h|1.2|1700000000
 0305h|3.5|0
