@@ -89,8 +89,8 @@ void push(Z80EX_CONTEXT* cpu, Machine& m, unsigned word) {
   z80ex_set_reg(cpu, regSP, static_cast<Z80EX_WORD>(sp));
 }
 
-// BDOS functions 2 and 9; false for any other.
-bool bdos(Z80EX_CONTEXT* cpu, const Machine& m) {
+// BDOS functions 2 and 9; for anything else, what went wrong.
+const char* bdos(Z80EX_CONTEXT* cpu, const Machine& m) {
   unsigned bc = z80ex_get_reg(cpu, regBC);
   unsigned de = z80ex_get_reg(cpu, regDE);
   switch (bc & 0xff) {
@@ -100,21 +100,20 @@ bool bdos(Z80EX_CONTEXT* cpu, const Machine& m) {
     case 9: {
       // A string without '$' would run round memory for ever.
       unsigned n = 0;
-      for (unsigned at = de; m.mem[at & 0xffff] != '$'; ++at) {
-        if (++n > 0x10000) return false;
-        std::putchar(m.mem[at & 0xffff]);
-      }
+      while (m.mem[(de + n) & 0xffff] != '$')
+        if (++n == 0x10000) return "BDOS function 9 on a string without '$'";
+      for (unsigned i = 0; i < n; ++i) std::putchar(m.mem[(de + i) & 0xffff]);
       break;
     }
     default:
-      return false;
+      return "BDOS function not provided";
   }
   unsigned af = z80ex_get_reg(cpu, regAF);
   z80ex_set_reg(cpu, regAF, static_cast<Z80EX_WORD>(af & 0x00ff));  // A = L = 0
   z80ex_set_reg(cpu, regHL, 0);
   z80ex_set_reg(cpu, regBC, kSpoilt);
   z80ex_set_reg(cpu, regDE, kSpoilt << 8 | kSpoilt);
-  return true;
+  return nullptr;
 }
 
 bool readImage(const char* name, std::vector<char>& image) {
@@ -183,8 +182,8 @@ int main(int argc, char** argv) {
     unsigned pc = z80ex_get_reg(cpu, regPC);
     if (pc == 0x0000) break;
     if (cpm && pc == kBdos) {
-      if (!bdos(cpu, *m)) {
-        status = fail("BDOS function not provided", pc);
+      if (const char* error = bdos(cpu, *m)) {
+        status = fail(error, pc);
         break;
       }
       returnFromTrap(cpu, *m);

@@ -26,7 +26,8 @@ done <<'TABLE'
 \tld\te,'A'\n\tld\tc,2\n\tcall\t5\n\tld\te,'B'\n\tld\tc,2\n\tcall\t5\n\tjp\t0\n|0|AB|
 \tld\tc,2\n\tld\te,'x'\n\tcall\t5\n\tcall\t5\n\tret\n|1|x|BDOS function not provided
 here:\tjr\there\n|1||no end within the step limit
-\tld\t(5ch-1),a\n\tret\n|1||write to 005bh
+\tld\t(0ffh),a\n\tret\n|1||write to 00ffh
+\tld\tde,0\n\tld\tc,9\n\tcall\t5\n\tret\n|1||without '$'
 \thalt\n|1||HALT
 \tjp\t0fe00h\n|1||does not provide
 TABLE
