@@ -72,8 +72,8 @@ void writedeps(Assembler& a, const std::vector<FileId>& keep) {
   Files& files = *a.files;
   FilePtr f = files.openwrite(name);
   FileId id = files.id(f.get());
-  bool ours = std::any_of(keep.begin(), keep.end(),
-                          [&id](const FileId& k) { return samefile(k, id); });
+  bool ours =
+      std::any_of(keep.begin(), keep.end(), [&id](const FileId& k) { return samefile(k, id); });
   if (!f || ours || !files.empty(f.get())) {
     writefailed(a, kMsgDepsCreate, name);
     return;

@@ -9,8 +9,6 @@
 #include "driver/deps.h"
 #include "support.h"
 
-
-
 namespace {
 
 // A symbol file defining val = 5, as a run with wsym writes it.
@@ -131,7 +129,8 @@ TEST(DepFile, NamesTheObjectAndEveryFileTheRunRead) {
       .put("in/b.z", "\tdefb\t2\n")
       .put("v.sym", valsym())
       .put("t.z",
-           "\tinclude\ta.z\n\trsym\tv.sym\n\tinclude\ta.z\n\tif\t0\n\tinclude\tno.z\n\tendif\n\tend\n");
+           "\tinclude\ta.z\n\trsym\tv.sym\n\tinclude\ta.z\n"
+           "\tif\t0\n\tinclude\tno.z\n\tendif\n\tend\n");
   r.run({"-I", "my lib", "--MD", "t.d", "-o", "out.bin", "-l", "-e", "t.z"});
   EXPECT_EQ(r.err.text(), "");
   EXPECT_EQ(r.bytes("out.bin"), "\x02\x02");
