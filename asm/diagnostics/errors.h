@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "diagnostics/inputs.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/options.h"
 #include "platform/files.h"
@@ -105,6 +106,7 @@ struct DiagLayer {
   Files* files = &hostfiles();  // every file the run opens by name
   int pass2 = 0;                // written by the driver only
   ErrorState err;
+  ReadLog reads;                // every file opened as an input
 
   // The file and line that messages name, and the line's text so far
   // (the source reader tells).

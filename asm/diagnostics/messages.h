@@ -59,4 +59,9 @@ constexpr char kMsgBadEpoch[] = "Bad SOURCE_DATE_EPOCH in environment";
 constexpr char kMsgNoClock[] = "Cannot read the clock";
 constexpr char kMsgStdout[] = "Cannot write standard output";
 
+// The make rule (--MD).
+constexpr char kMsgDepsCreate[] = "Cannot create dependency file";
+constexpr char kMsgDepsWrite[] = "Cannot write dependency file";
+constexpr char kMsgDepsName[] = "Cannot name in a make rule";
+
 }  // namespace quarl

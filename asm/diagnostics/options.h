@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quarl {
 
@@ -38,6 +39,9 @@ struct Options {
   std::string objname;
   std::string listname;
   std::string tmpname;
+
+  std::vector<std::string> incdirs;  // -I: where include and rsym look after the working directory
+  std::string depname;               // --MD: the file that takes the make rule
 };
 
 }  // namespace quarl

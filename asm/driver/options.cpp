@@ -61,6 +61,36 @@ int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner
   return s.lastopt;
 }
 
+int scanext(int argc, const char* const* argv, OptScanner& s) {
+  if (s.nextarg >= argc) return 0;
+  std::string_view arg = argv[s.nextarg];
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  auto take = [&s](const char* value, int skip) {
+    s.optvalue = value;
+    s.nextchar = 1;
+    s.nextarg += skip;
+  };
+  if (s.nextchar == 1 && arg.starts_with("--MD")) {
+    bool joined = arg.size() > 4 && arg[4] == '=';
+    if (!joined && arg.size() != 4) return 0;
+    if (!joined && s.nextarg == argc - 1) return ':';
+    const char* value = joined ? argv[s.nextarg] + 5 : argv[s.nextarg + 1];
+    // An empty name is no file to write: missing, as when it is absent.
+    if (!*value) return ':';
+    take(value, joined ? 1 : 2);
+    return s.lastopt = kOptDeps;
+  }
+  if (arg[static_cast<std::size_t>(s.nextchar)] != 'I') return 0;
+  const char* joined = argv[s.nextarg] + s.nextchar + 1;
+  if (*joined) {
+    take(joined, 1);
+  } else {
+    if (s.nextarg == argc - 1) return ':';
+    take(argv[s.nextarg + 1], 2);
+  }
+  return s.lastopt = 'I';
+}
+
 namespace {
 
 // Start of the last component: just after the last directory separator.
@@ -129,6 +159,8 @@ bool applyopt(Options& o, int letter, const char* value) {
         o.listname = value;
       break;
     case 'z': o.only8080 = true; break;
+    case 'I': o.incdirs.emplace_back(value); break;
+    case kOptDeps: o.depname = value; break;
     default: return false;
   }
   return true;
@@ -154,6 +186,7 @@ void derivenames(Assembler& a) {
   o.tmpname = o.filearg;
   setext(o.tmpname, "tmp");
   checkname(a, o.tmpname);
+  checkname(a, o.depname);
 }
 
 }  // namespace
@@ -171,7 +204,8 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
   a.opt.objname.clear();
   a.opt.listname.clear();
   OptScanner s;
-  for (int letter; (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
+  for (int letter; (letter = scanext(argc, argv, s)) != 0 ||
+                   (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
     if (!applyopt(a.opt, letter, s.optvalue)) fatalmsg(a, kMsgBadOption);
   }
   if (s.nextarg != argc - 1) fatalmsg(a, kMsgBadArgument);

@@ -30,6 +30,15 @@ struct OptScanner {
 // option without its value, -1 when the options have ended.
 int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner& s);
 
+// The options beyond the letters of kOptString, spelt as the other
+// assemblers spell them: -I DIR or -IDIR (also after grouped letters, as
+// in -bIinc), and --MD FILE or --MD=FILE as a whole argument (not empty).
+// Returns 'I', kOptDeps, ':' for a missing value, or 0 when the scanner
+// does not stand on one of them (scanopt goes on from there). Neither was
+// valid before, so every older command line keeps its meaning.
+constexpr int kOptDeps = 0x100;
+int scanext(int argc, const char* const* argv, OptScanner& s);
+
 // Adds ".ext" when the last component of name has no period.
 void addext(std::string& name, std::string_view ext);
 // Replaces the last component's extension (or adds one) with ".ext".

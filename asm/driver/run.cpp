@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/assembler.h"
+#include "driver/deps.h"
 #include "output/symlist.h"
 #include "platform/clock.h"
 
@@ -252,6 +253,13 @@ int assemble(Assembler& a) {
     std::fflush(a.list.stream);
   }
   closelisting(a);
+  // Only a run that reached its end: a fatal end leaves the object cut
+  // short, and the rule it would write would miss what was not read.
+  if (o.objout && !o.depname.empty()) {
+    if (a.symfilewrites && !a.stmt.wsymname.empty())
+      runfiles.push_back(a.files->id(a.stmt.wsymname));
+    writedeps(a, runfiles);
+  }
   return a.err.exitstatus;
 }
 

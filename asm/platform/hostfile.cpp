@@ -21,6 +21,19 @@ void slashfix(std::string& name) {
     if (c == '/') c = '\\';
 }
 
+bool isabsolute(std::string_view name) {
+  if (!name.empty() && isdirsep(name[0])) return true;
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  return name.size() >= 2 && letter(name[0]) && name[1] == ':';
+}
+
+std::string indir(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (!path.empty() && !isdirsep(path.back())) path += '\\';
+  path += name;
+  return path;
+}
+
 std::string hostname(std::string_view name) {
   std::string host(name);
 #ifndef _WIN32

@@ -22,6 +22,14 @@ void slashfix(std::string& name);
 // True for both separators: a name typed on a POSIX shell may use '/'.
 constexpr bool isdirsep(char c) { return c == '\\' || c == '/'; }
 
+// A name that no directory is put in front of: one from the root, or one
+// on a DOS drive ("c:x.z" too: the drive, not a directory, places it).
+bool isabsolute(std::string_view name);
+
+// name in directory dir, with '\' between them; name alone when dir is
+// empty (the working directory).
+std::string indir(std::string_view dir, std::string_view name);
+
 struct FileCloser {
   void operator()(std::FILE* f) const {
     if (f) std::fclose(f);

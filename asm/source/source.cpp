@@ -133,7 +133,9 @@ void pushsource(SourceLayer& a, std::string name) {
   checklimit(a, src.depth + 1, kSourceFiles, kMsgTooManyIncludes);
   slashfix(name);
   TextReader file;
-  if (!file.open(a.files->openread(name))) fatalname(a, kMsgNoInclude, name);
+  // Messages and banners name the file as the source does, wherever it
+  // was found: the listing does not change with the build's directories.
+  if (!file.open(searchread(a, name))) fatalname(a, kMsgNoInclude, name);
   // A read that fails later ends the run the same way: it is no end of file.
   file.onfailure([&a, name] { fatalname(a, kMsgNoInclude, name); });
   noteinput(a, file);
@@ -153,7 +155,7 @@ bool opensource(SourceLayer& a, std::string_view name) {
   SourceState& src = a.src;
   src.depth = 0;
   SourceEntry& main = src.srcstack[0];
-  if (!main.file.open(a.files->openread(name))) return false;
+  if (!main.file.open(openread(a, name))) return false;
   // A read that fails later is no end of the source either.
   main.file.onfailure([&a, n = std::string(name)] { fatalname(a, kMsgNoSource, n); });
   noteinput(a, main.file);

@@ -118,7 +118,8 @@ inline bool atnul(const SourceState& src) { return src.atnul; }
 // Appends c to the line buffer (-1 as 0) and returns it.
 int lineput(SourceLayer& a, int c);
 
-// Opens an include file and makes it current (name is slashfixed in place).
+// Opens an include file and makes it current (name is slashfixed in place);
+// it is looked for in the working directory, then along -I (searchread).
 void pushsource(SourceLayer& a, std::string name);
 
 // Makes the main file entry 0; false when it cannot be opened.

@@ -170,7 +170,7 @@ void readsym(SymbolLayer& a, std::string name) {
   // Every pass-1 rsym gets its list, so that pass 2 finds them by order.
   std::vector<SymImport>& imported = a.sym.imports.emplace_back();
   slashfix(name);
-  FilePtr f = a.files->openread(name);
+  FilePtr f = searchread(a, name);
   if (!f) return;
   FileId id = a.files->id(f.get());
   std::vector<FileId>& inputs = a.sym.inputs;

@@ -50,8 +50,9 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
               const std::vector<FileId>& keep = {});
 
 // Pass 1: enters the file's symbols that are new or still undefined, and
-// appends its macro data to the macro store. A file that cannot be opened
-// or lacks the mark is silently ignored; a record whose name has no end in
+// appends its macro data to the macro store. The file is looked for as an
+// include file is (searchread). One found nowhere, or that lacks the mark,
+// is silently ignored; a record whose name has no end in
 // its field is skipped like any other malformed record.
 void readsym(SymbolLayer& a, std::string name);
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "driver/assembler.h"
 #include "support.h"
@@ -94,6 +95,15 @@ TEST(CommandLine, RefusalsNameTheirReason) {
       {{"quarl", "prog", "-b"}, badarg},
       {{"quarl", "-b"}, badarg},
       {{"quarl", "one", "two"}, badarg},
+      // -I and --MD want their value like -o and -x; --MD is a whole word.
+      {{"quarl", "--MD"}, badopt},
+      {{"quarl", "-b", "--MD"}, badopt},
+      {{"quarl", "--MD=", "p"}, badopt},
+      {{"quarl", "--MD", "", "p"}, badopt},
+      {{"quarl", "--MDx", "p"}, badopt},
+      {{"quarl", "-bI"}, badopt},
+      {{"quarl", "-I", "inc"}, badarg},
+      {{"quarl", "p", "-Iinc"}, badarg},
   };
   for (const Case& c : cases) {
     Assembler a;
@@ -184,6 +194,19 @@ TEST(CommandLine, OptionsSetTheirState) {
        [](const Options& o) { return !o.liststdout && o.listname == "my.lst"; },
        "-x my.lst"},
       {{"quarl", "-o", "-", "p"}, [](const Options& o) { return o.objname == "-"; }, "-o -"},
+      {{"quarl", "-I", "a", "-Ib", "-bI", "c d", "--MD", "x.d", "--MD=y.d", "p"},
+       [](const Options& o) {
+         return o.incdirs == std::vector<std::string>{"a", "b", "c d"} && !o.objout &&
+                o.depname == "y.d";
+       },
+       "-I and --MD"},
+      // The values of -o and -x are taken as before, whatever they look like.
+      {{"quarl", "-o", "--MD", "-x", "-Iinc", "p"},
+       [](const Options& o) {
+         return o.objname == "--MD" && o.listname == "-Iinc" && o.incdirs.empty() &&
+                o.depname.empty();
+       },
+       "-o --MD -x -Iinc"},
       {{"quarl", std::string(256, 'l').insert(0, "-"), "p"},
        [](const Options& o) { return o.nolisting == 0; },
        "-l 256 times wraps"},

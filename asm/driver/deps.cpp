@@ -1,0 +1,86 @@
+#include "driver/deps.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "driver/assembler.h"
+
+namespace quarl {
+
+namespace {
+
+// A name as make reads it back, gcc's quoting; false when make cannot.
+bool quote(std::string_view name, std::string& out) {
+  if (name.find_first_of("\n\r;") != std::string_view::npos) return false;
+  std::size_t slashes = 0;
+  for (char c : name) {
+    switch (c) {
+      case ' ':
+      case '\t':
+        // Before a blank, 2n+1 backslashes are n backslashes and the blank.
+        out.append(slashes, '\\');
+        [[fallthrough]];
+      case '#':
+      case ':': out += '\\'; break;
+      case '$': out += '$'; break;
+      default: break;
+    }
+    slashes = c == '\\' ? slashes + 1 : 0;
+    out += c;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool makerule(std::string_view target, const std::vector<std::string>& deps, std::string& rule,
+              std::string& bad) {
+  rule.clear();
+  if (!quote(target, rule)) {
+    bad = target;
+    return false;
+  }
+  rule += ':';
+  std::size_t col = rule.size();
+  for (const std::string& dep : deps) {
+    std::string q;
+    if (!quote(dep, q)) {
+      bad = dep;
+      return false;
+    }
+    if (col + q.size() > kRuleWidth) {
+      rule += " \\\n";
+      col = 0;
+    }
+    rule += ' ';
+    rule += q;
+    col += 1 + q.size();
+  }
+  rule += '\n';
+  return true;
+}
+
+void writedeps(Assembler& a, const std::vector<FileId>& keep) {
+  const std::string& name = a.opt.depname;
+  std::string rule, bad;
+  if (!makerule(hostname(a.opt.objname), a.reads.names, rule, bad)) {
+    writefailed(a, kMsgDepsName, bad);
+    return;
+  }
+  // As the symbol file: opened without emptying it, so that a file of the
+  // run's own is refused intact.
+  Files& files = *a.files;
+  FilePtr f = files.openwrite(name);
+  FileId id = files.id(f.get());
+  bool ours =
+      std::any_of(keep.begin(), keep.end(), [&id](const FileId& k) { return samefile(k, id); });
+  if (!f || ours || !files.empty(f.get())) {
+    writefailed(a, kMsgDepsCreate, name);
+    return;
+  }
+  bool ok = std::fwrite(rule.data(), 1, rule.size(), f.get()) == rule.size();
+  if (std::fclose(f.release()) != 0) ok = false;
+  if (!ok) writefailed(a, kMsgDepsWrite, name);
+}
+
+}  // namespace quarl
