@@ -184,9 +184,20 @@ constexpr std::size_t kKeySlots = 512;
 constexpr std::size_t kKeyMask = kKeySlots - 1;
 static_assert(kKeywords < 255 && (kKeySlots & kKeyMask) == 0);
 
+// No keyword is longer, so a keyword's text fits one 64-bit word (its bytes
+// from the lowest up, zeros after) and is compared as one.
+constexpr std::size_t kKeywordLen = 7;
+
+constexpr std::uint64_t keyword(std::string_view name) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    w |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  return w;
+}
+
 struct KeyIndex {
-  std::array<std::uint8_t, kKeySlots> slot{};  // table index + 1; 0 empty
-  std::array<std::uint32_t, kKeySlots> hash{};  // the keyword's namehash
+  std::array<std::uint8_t, kKeySlots> slot{};   // table index + 1; 0 empty
+  std::array<std::uint64_t, kKeySlots> text{};  // the keyword as keyword() makes it
   int longest = 0;                              // the longest probe, in entries
 };
 
@@ -200,7 +211,7 @@ constexpr KeyIndex makekeyindex() {
       ++probe;
     }
     k.slot[h] = static_cast<std::uint8_t>(i + 1);
-    k.hash[h] = namehash(kTable[i].name);
+    k.text[h] = keyword(kTable[i].name);
     if (probe > k.longest) k.longest = probe;
   }
   return k;
@@ -208,16 +219,20 @@ constexpr KeyIndex makekeyindex() {
 constexpr KeyIndex kKeyIndex = makekeyindex();
 static_assert(kKeyIndex.longest <= 3, "keyword hash probes too long: pick another table size");
 
+constexpr bool keywordsfit() {
+  for (const Item& k : kTable)
+    if (std::string_view(k.name).size() > kKeywordLen) return false;
+  return true;
+}
+static_assert(keywordsfit(), "a keyword longer than kKeywordLen");
+
 }  // namespace
 
 const Item* findkeyword(std::string_view name, std::uint32_t hash) {
-  // Most names are no keyword: the stored hash turns them away without a
-  // comparison of the text.
-  for (std::size_t h = hash & kKeyMask; kKeyIndex.slot[h] != 0; h = (h + 1) & kKeyMask) {
-    if (kKeyIndex.hash[h] != hash) continue;
-    const Item& k = kTable[kKeyIndex.slot[h] - 1];
-    if (namecmp(name, k.name) == 0) return &k;
-  }
+  if (name.size() > kKeywordLen) return nullptr;
+  const std::uint64_t text = keyword(name);
+  for (std::size_t h = hash & kKeyMask; kKeyIndex.slot[h] != 0; h = (h + 1) & kKeyMask)
+    if (kKeyIndex.text[h] == text) return &kTable[kKeyIndex.slot[h] - 1];
   return nullptr;
 }
 
