@@ -73,16 +73,19 @@ source
   | error                                   { fatal(a, quarl::kMsgFileBad); }
   ;
 
+/* The commonest line, an instruction without a label, is a rule of the
+ * list itself: one reduction less for most lines. */
 linelist
   : stmt
+  | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
   | linelist stmt
+  | linelist opfield '\n'                   { listcode(a, a.stmt.loccnt); }
   | linelist error                          { stmterror(a, yychar, YYEMPTY); yyclearin; yyerrok; }
   ;
 
 stmt
   : '\n'                                    { labelonly(a, nullptr); }
   | label '\n'                              { labelonly(a, $1.item); }
-  | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
   | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
   | defsym EQUOP expr '\n'                  { defequ(a, $1.item, $3); }
   | defsym DEFLOP expr '\n'                 { defdefl(a, $1.item, $3); }
