@@ -73,20 +73,23 @@ source
   | error                                   { fatal(a, quarl::kMsgFileBad); }
   ;
 
-/* The commonest line, an instruction without a label, is a rule of the
- * list itself: one reduction less for most lines. */
+/* The commonest lines (an instruction with or without a label, an empty
+ * or comment line) are rules of the list itself, once for the first line
+ * and once for the others: one reduction less for most lines. */
 linelist
   : stmt
+  | '\n'                                    { labelonly(a, nullptr); }
   | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
+  | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
   | linelist stmt
+  | linelist '\n'                           { labelonly(a, nullptr); }
   | linelist opfield '\n'                   { listcode(a, a.stmt.loccnt); }
+  | linelist label opfield '\n'             { listcode(a, a.stmt.loccnt); }
   | linelist error                          { stmterror(a, yychar, YYEMPTY); yyclearin; yyerrok; }
   ;
 
 stmt
-  : '\n'                                    { labelonly(a, nullptr); }
-  | label '\n'                              { labelonly(a, $1.item); }
-  | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
+  : label '\n'                              { labelonly(a, $1.item); }
   | defsym EQUOP expr '\n'                  { defequ(a, $1.item, $3); }
   | defsym DEFLOP expr '\n'                 { defdefl(a, $1.item, $3); }
   | defsym MINMAXOP expr ',' expr '\n'      { defminmax(a, $1.item, $2.num, $3, $5); }
