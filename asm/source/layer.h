@@ -63,7 +63,9 @@ inline int srcgetc(SourceLayer& a) {
 
 // A byte srcgetc hands on as it is, with no work of its own: not the end
 // of a line or of the input, no carriage return, no Ctrl-Z.
-constexpr bool plainbyte(int c) { return c >= 0x20 || (c != 0 && c != '\n' && c != '\r' && c != 0x1A); }
+constexpr bool plainbyte(int c) {
+  return c >= 0x20 || (c != 0 && c != '\n' && c != '\r' && c != 0x1A);
+}
 
 // The bytes that srcgetc would give one by one from the current file's
 // buffer through its short way, for a lexer to scan in place: those at the
