@@ -336,4 +336,49 @@ TEST(FindName, LookingWithoutInsertingLeavesTheTableAlone) {
   EXPECT_EQ(f.a.items.itemcount, 1);  // keywords never take a slot
 }
 
+// The reader's buffer holds 64 KiB of the file at a time: a token, the
+// character after it and a comment must read the same whichever of their
+// bytes fall before and after its end. Comment lines put the test lines at
+// a run of starting points around the end of the first buffer.
+TEST(Lexer, TokensReadAlikeAcrossTheEndOfTheBuffer) {
+  const std::string lines = "\tld\ta,(ix+12h)\t; note\nab$c:\txor\t12\n";
+  // ix is 0DD20h, shown as a signed 16-bit value.
+  const std::vector<std::string> want = {"LDOP 0", "ACCUM 7",   "','",       "'('", "T285 -8928",
+                                         "'+'",    "NUMLIT 18", "')'",       "NL",  "UNDEFSYM abc",
+                                         "':'",    "'^'",       "NUMLIT 12", "NL",  "END"};
+  for (std::size_t start = 65536 - 40; start <= 65536 + 2; ++start) {
+    std::string text;
+    int filler = 0;
+    while (text.size() + 100 <= start) {
+      text += ";" + std::string(98, 'x') + "\n";
+      ++filler;
+    }
+    if (std::size_t rest = start - text.size(); rest > 0) {
+      text += rest == 1 ? "\n" : ";" + std::string(rest - 2, 'x') + "\n";
+      ++filler;
+    }
+    ASSERT_EQ(text.size(), start);
+    SourceFixture f(text + lines);
+    std::vector<std::string> got;
+    std::string xorline;  // the line as read when xor was looked up
+    for (int i = 0, limit = filler + 64; i < limit; ++i) {
+      int t = quarl::nexttoken(f.a);
+      if (t == '^') xorline = std::string(quarl::linetext(f.a.src));
+      if (t == '\n') quarl::endline(f.a.src);
+      if (filler > 0) {
+        // The comment lines give one newline each.
+        ASSERT_EQ(t, '\n') << "start " << start;
+        --filler;
+        continue;
+      }
+      got.push_back(describe(f.a, t));
+      if (t == 0) break;
+    }
+    EXPECT_EQ(got, want) << "start " << start;
+    // Two blanks, one of them right after xor, make it the operator.
+    EXPECT_EQ(xorline, "ab$c:\txor\t") << "start " << start;
+    EXPECT_EQ(flagletters(f.a), "") << "start " << start;
+  }
+}
+
 }  // namespace
