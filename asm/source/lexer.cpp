@@ -31,9 +31,7 @@ class StrBuf {
     checklimit(a_, static_cast<long long>(len_), static_cast<long long>(limit_), full_);
     buf_[len_++] = static_cast<char>(c);
   }
-  // How many more put() can take before the limit's message.
-  std::size_t room() const { return len_ < limit_ ? limit_ - len_ : 0; }
-  // put() where room() says there is room.
+  // put() where the caller knows there is room.
   void putinroom(int c) { buf_[len_++] = static_cast<char>(c); }
   std::size_t size() const { return len_; }
   void cut(std::size_t n) { len_ = n; }
@@ -52,36 +50,9 @@ class StrBuf {
   std::size_t len_ = 0;
 };
 
-// Takes the rest of a name or number straight from the file's buffer as
-// far as it holds one: the characters for which part holds go to str
-// lowered, dollars are dropped. It stops short of the string's limit, so
-// that the limit is met, and reported, by the character-wise reading.
-template <class Part>
-void takerun(SourceLayer& a, StrBuf& str, Part part) {
-  std::span<const unsigned char> run = srcspan(a);
-  std::size_t room = str.room();
-  std::size_t n = 0;
-  for (; n < run.size(); ++n) {
-    const int c = run[n];
-    if (c == '$') continue;
-    if (!part(c) || room == 0) break;
-    str.putinroom(lower(c));
-    --room;
-  }
-  srctake(a, n, 0);
-}
-
 bool namepart(int c) {
   CharClass k = charclass(c);
   return k == ClassLetter || k == ClassDigit;
-}
-
-// The blanks that follow one, taken from the buffer at once.
-void skipblanks(SourceLayer& a) {
-  std::span<const unsigned char> run = srcspan(a);
-  std::size_t n = 0;
-  while (n < run.size() && (run[n] == ' ' || run[n] == '\t')) ++n;
-  srctake(a, n, static_cast<int>(n));
 }
 
 int nodollar(SourceLayer& a) {
@@ -107,7 +78,6 @@ int readname(SourceLayer& a, int c) {
   StrBuf name(a, kStrMax, kMsgSymbolTooLong);
   name.put(lower(c));
   for (;;) {
-    takerun(a, name, namepart);
     c = nodollar(a);
     if (!namepart(c)) break;
     name.put(lower(c));
@@ -148,7 +118,6 @@ int readnumber(SourceLayer& a, int c) {
   StrBuf num(a, kStrMax, kMsgSymbolTooLong);
   num.put(lower(c));
   for (;;) {
-    takerun(a, num, numcont);
     c = nodollar(a);
     if (!numcont(c)) break;
     num.put(lower(c));
@@ -337,7 +306,7 @@ int nexttoken(SourceLayer& a) {
           continue;
         }
         return 0;
-      case ClassBlank: skipblanks(a); continue;
+      case ClassBlank: continue;
       case ClassLetter:
       case ClassFirst: return readname(a, c);
       case ClassDigit:
