@@ -9,7 +9,11 @@ namespace quarl {
 namespace {
 
 // The formal parameters of a definition go back to plain names.
-void forgetparams(MacroLayer& a) { rekind(a.items, MACROPARM, UNDEFSYM); }
+void forgetparams(MacroLayer& a) {
+  for (Item* name : a.mac.formals)
+    if (name->kind == MACROPARM) name->kind = UNDEFSYM;
+  a.mac.formals.clear();
+}
 
 // Bodies are written at the end of the stored data, whatever an expansion
 // in progress is reading (a definition inside a macro body). A body that
@@ -105,6 +109,7 @@ void defstart(MacroLayer& a) {
 
 void parameter(MacroLayer& a, Item* name) {
   setkind(*name, MACROPARM);
+  a.mac.formals.push_back(name);
   checklimit(a, a.mac.argcount, kMacParams, kMsgTooManyParams);
   setitem(*name, MACROPARM, a.mac.argcount++);
 }

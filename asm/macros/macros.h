@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "diagnostics/messages.h"
 #include "source/expand.h"
@@ -23,6 +24,10 @@ struct MacroState {
   // argument reader may end the enclosing expansion meanwhile.
   std::unique_ptr<MacFrame> pending;
   std::int16_t argcount = 0;  // formals or arguments of the line being read
+  // The names made formals since they were last forgotten, so that
+  // forgetting them does not walk the whole item table: a rejected line
+  // forgets them too, and bad input has many.
+  std::vector<Item*> formals;
   // Wide enough that a pass may make far more calls than 32,767 and keep
   // its invented names unique.
   unsigned long callseq = 0;  // macro calls of this pass

@@ -178,7 +178,7 @@ bool TextReader::open(FilePtr f) {
   int fd = fileno(f.get());
   if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return false;
   file_ = std::move(f);
-  buf_ = std::make_unique<unsigned char[]>(kBufferSize);
+  buf_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
   // The first block now, so that a file that cannot be read is refused
   // here, like one that cannot be opened.
   if (!load() && failed_) {

@@ -90,11 +90,6 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t pr
   return &slot;
 }
 
-void rekind(ItemTable& t, int from, int to) {
-  for (Item& it : t.slots)
-    if (it.kind == from) it.kind = to;
-}
-
 void dropundefined(ItemTable& t) {
   for (Item& it : t.slots) {
     if (it.kind == UNDEFSYM) {

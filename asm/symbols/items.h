@@ -97,10 +97,6 @@ inline void countref(Item& it) {
   if (it.refs != INT16_MAX) ++it.refs;
 }
 
-// Every name of kind from becomes of kind to (a definition's parameters
-// going back to plain names).
-void rekind(ItemTable& t, int from, int to);
-
 // Before a symbol file is written: the undefined names leave the table
 // (lowering itemcount); the table cannot be searched afterwards.
 void dropundefined(ItemTable& t);
