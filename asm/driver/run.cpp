@@ -36,11 +36,16 @@ void refuseoverwrite(Assembler& a, bool listfile) {
 // them, and they are not even emptied, until pass 1 has opened every input
 // (an include file or an rsym file may be named by -o or -x). Until then
 // the listing, which only a fatal end writes to in pass 1, collects in
-// memory.
+// memory. Pass 2 may take another way through the source and open an
+// input pass 1 did not, so where an output is a regular file (which holds
+// something to lose) pass 2 writes it into a scratch file, and the file
+// itself is emptied and given the scratch file's bytes only when every
+// input is known.
 struct Outputs {
   bool objpending = false, listpending = false;
   bool objcreated = false, listcreated = false;  // the run made the file
   MemoryStream early;
+  FilePtr objtarget, listtarget;  // the named files while pass 2 writes scratch files
 };
 
 bool isinput(const Assembler& a, const FileId& id) {
@@ -125,8 +130,26 @@ void commitoutputs(Assembler& a, Outputs& out, bool strict) {
   }
 }
 
-// End of pass 1, when every input has been opened: refuse an output that
-// is one of them, else start writing the outputs.
+// The pending outputs that are regular files go to scratch files for pass
+// 2; without a scratch file an output is written in place.
+void stageoutputs(Assembler& a, Outputs& out) {
+  Files& files = *a.files;
+  if (out.objpending && files.id(a.obj.stream.get()).exists) {
+    if (FilePtr scratch = files.openscratch()) {
+      out.objtarget = takeobjfile(a.obj);
+      setobjfile(a.obj, std::move(scratch));
+    }
+  }
+  if (out.listpending && files.id(a.list.file.get()).exists) {
+    if (FilePtr scratch = files.openscratch()) {
+      out.listtarget = takelistfile(a.list);
+      setlistfile(a.list, std::move(scratch));
+    }
+  }
+}
+
+// End of pass 1, when every input pass 1 reads has been opened: refuse an
+// output that is one of them, else start writing the outputs.
 void settleoutputs(Assembler& a, Outputs& out) {
   std::string_view name;
   if (const char* msg = clash(a, out, name)) {
@@ -134,7 +157,73 @@ void settleoutputs(Assembler& a, Outputs& out) {
     dropoutputs(a, out);
     fatalname(a, msg, refused);
   }
+  stageoutputs(a, out);
   commitoutputs(a, out, true);
+}
+
+// Copies what a scratch file holds to the end of f; false when the scratch
+// file could not be read back (a failed write to f shows in its error flag).
+bool copyscratch(std::FILE* scratch, std::FILE* f) {
+  if (std::fflush(scratch) != 0 || std::fseek(scratch, 0, SEEK_SET) != 0) return false;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, scratch)) != 0)
+    if (std::fwrite(buf, 1, n, f) != n) break;
+  return !std::ferror(scratch);
+}
+
+// The end of pass 2, or a fatal end in it: every input is known. An output
+// that is one of them is refused, as after pass 1, and its file left as it
+// was (removed when the run made it); else each named file is emptied and
+// given its scratch file's bytes, and takes its place. strict: a refusal or
+// a file that cannot be emptied ends the run (a fatal end is ending it).
+void unstageoutputs(Assembler& a, Outputs& out, bool strict) {
+  Files& files = *a.files;
+  auto refused = [&](const FilePtr& target) {
+    return target && isinput(a, files.id(target.get()));
+  };
+  const char* msg = refused(out.objtarget)    ? kMsgNoObject
+                    : refused(out.listtarget) ? kMsgNoListing
+                                              : nullptr;
+  if (msg) {
+    std::string name(msg == kMsgNoObject ? a.opt.objname : a.opt.listname);
+    auto drop = [&files](FilePtr target, bool created, std::string_view file) {
+      bool remove = target && created && samefile(files.id(file), files.id(target.get()));
+      target.reset();
+      if (remove) files.remove(file);
+    };
+    if (out.objtarget) takeobjfile(a.obj).reset();
+    if (out.listtarget) takelistfile(a.list).reset();
+    setliststream(a.list, a.out);
+    drop(std::move(out.objtarget), out.objcreated, a.opt.objname);
+    drop(std::move(out.listtarget), out.listcreated, a.opt.listname);
+    if (strict) fatalname(a, msg, name);
+    return;
+  }
+  if (out.objtarget) {
+    FilePtr scratch = takeobjfile(a.obj);
+    if (files.empty(out.objtarget.get())) {
+      if (!copyscratch(scratch.get(), out.objtarget.get())) objwritefailed(a.obj);
+      setobjfile(a.obj, std::move(out.objtarget));
+    } else {
+      out.objtarget.reset();
+      if (strict) fatalname(a, kMsgNoObject, a.opt.objname);
+    }
+  }
+  if (out.listtarget) {
+    FilePtr scratch = takelistfile(a.list);
+    const bool onscratch = a.list.stream == scratch.get();
+    if (files.empty(out.listtarget.get())) {
+      if (!copyscratch(scratch.get(), out.listtarget.get()))
+        writefailed(a, kMsgListingWrite, a.opt.listname);
+      if (onscratch) setliststream(a.list, out.listtarget.get());
+      setlistfile(a.list, std::move(out.listtarget));
+    } else {
+      out.listtarget.reset();
+      if (onscratch) setliststream(a.list, a.out);
+      if (strict) fatalname(a, kMsgNoListing, a.opt.listname);
+    }
+  }
 }
 
 // A fatal end before the outputs were settled: they take what was written
@@ -235,8 +324,14 @@ int assemble(Assembler& a) {
   changepass(a.items);
   rewindsource(a.src);
   passreset(a);
-  parsepass(a);
-  passend(a);
+  try {
+    parsepass(a);
+    passend(a);
+  } catch (const FatalExit&) {
+    unstageoutputs(a, out, false);
+    throw;
+  }
+  unstageoutputs(a, out, true);
 
   // Taken while the object file is still open: the symbol file may be
   // none of the files the run read or wrote.

@@ -21,7 +21,7 @@ struct ObjectState {
   std::size_t objlen = 0;
   std::uint16_t objaddr = 0;    // address of the first byte in objbuf
   std::uint32_t bytecount = 0;  // bytes written through objbuf
-  bool writefailed = false;  // some write to the object file failed
+  bool writefailed = false;     // some write to the object file failed
 };
 
 // Start of every pass: the object address at 0. The object file and its
@@ -32,6 +32,9 @@ void objpassstart(ObjectState& o);
 // refused.
 inline void setobjfile(ObjectState& o, FilePtr f) { o.stream = std::move(f); }
 inline FilePtr takeobjfile(ObjectState& o) { return std::move(o.stream); }
+// A write to the object that failed outside these writers: reported at
+// the end with the rest.
+inline void objwritefailed(ObjectState& o) { o.writefailed = true; }
 
 // Right after the object file is created: room for the AMSDOS header.
 void objstart(OutputLayer& a);

@@ -26,7 +26,10 @@ FilePtr HostFiles::openread(std::string_view name) {
   return f;
 }
 
-FilePtr HostFiles::openwrite(std::string_view name, bool* created) { return openoutput(name, created); }
+FilePtr HostFiles::openwrite(std::string_view name, bool* created) {
+  return openoutput(name, created);
+}
+FilePtr HostFiles::openscratch() { return FilePtr(std::tmpfile()); }
 bool HostFiles::empty(std::FILE* f) { return emptyfile(f); }
 void HostFiles::remove(std::string_view name) { removefile(name); }
 FileId HostFiles::id(std::string_view name) { return fileid(name); }
@@ -156,21 +159,18 @@ const std::string* MemoryFiles::get(std::string_view name) const {
   return node ? &node->bytes : nullptr;
 }
 
-FilePtr MemoryFiles::open(std::shared_ptr<Node> node, bool write) {
+FilePtr MemoryFiles::open(std::shared_ptr<Node> node, bool read, bool write) {
   auto* k = new Cookie;
   k->owner = this;
   k->write = write;
   if (!write) k->snapshot = node->bytes;
   k->node = std::move(node);
   cookie_io_functions_t io{};
-  if (write) {
-    io.write = &Cookie::writeto;
-  } else {
-    io.read = &Cookie::read;
-  }
+  if (write) io.write = &Cookie::writeto;
+  if (read) io.read = &Cookie::read;
   io.seek = &Cookie::seek;
   io.close = &Cookie::close;
-  std::FILE* f = fopencookie(k, write ? "wb" : "rb", io);
+  std::FILE* f = fopencookie(k, !write ? "rb" : read ? "w+b" : "wb", io);
   if (!f) {
     delete k;
     return nullptr;
@@ -182,7 +182,7 @@ FilePtr MemoryFiles::open(std::shared_ptr<Node> node, bool write) {
 
 FilePtr MemoryFiles::openread(std::string_view name) {
   std::shared_ptr<Node> node = find(name);
-  return node ? open(std::move(node), false) : nullptr;
+  return node ? open(std::move(node), true, false) : nullptr;
 }
 
 FilePtr MemoryFiles::openwrite(std::string_view name, bool* created) {
@@ -197,10 +197,16 @@ FilePtr MemoryFiles::openwrite(std::string_view name, bool* created) {
     node = std::make_shared<Node>();
     node->ino = nextino_++;
   }
-  FilePtr f = open(node, true);
+  FilePtr f = open(node, false, true);
   if (!f && made) files_.erase(k);
   if (created) *created = f && made;
   return f;
+}
+
+FilePtr MemoryFiles::openscratch() {
+  auto node = std::make_shared<Node>();
+  node->ino = nextino_++;
+  return open(std::move(node), true, true);
 }
 
 bool MemoryFiles::empty(std::FILE* f) {

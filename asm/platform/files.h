@@ -25,6 +25,9 @@ class Files {
   // For writing without emptying it; created when absent (*created says
   // whether this call made it).
   virtual FilePtr openwrite(std::string_view name, bool* created = nullptr) = 0;
+  // A file with no name, for writing and reading back; it goes when it is
+  // closed. Null when none can be made.
+  virtual FilePtr openscratch() = 0;
   // Empties a file opened by openwrite before anything was written (devices
   // and pipes are left alone); false on failure.
   virtual bool empty(std::FILE* f) = 0;
@@ -40,6 +43,7 @@ class HostFiles final : public Files {
  public:
   FilePtr openread(std::string_view name) override;
   FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
+  FilePtr openscratch() override;
   bool empty(std::FILE* f) override;
   void remove(std::string_view name) override;
   FileId id(std::string_view name) override;
@@ -71,6 +75,7 @@ class MemoryFiles final : public Files {
 
   FilePtr openread(std::string_view name) override;
   FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
+  FilePtr openscratch() override;
   // Only a stream opened by openwrite here can be emptied.
   bool empty(std::FILE* f) override;
   void remove(std::string_view name) override;
@@ -82,7 +87,8 @@ class MemoryFiles final : public Files {
   struct Node;
   struct Cookie;
   std::shared_ptr<Node> find(std::string_view name) const;
-  FilePtr open(std::shared_ptr<Node> node, bool write);
+  // For reading, writing, or both (a scratch file).
+  FilePtr open(std::shared_ptr<Node> node, bool read, bool write);
 
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<std::FILE*, Cookie*> streams_;

@@ -245,6 +245,115 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
   }
 }
 
+// Pass 2 can read an input that pass 1 did not. Pass 1 refuses the first
+// definition line of twice (its string runs off the line), so it takes the
+// second for the definition, whose body holds the include to the end of
+// the file; pass 2 knows twice by then and reads the include. An output
+// that is such an input is refused once pass 2 is over, and every file is
+// left as the run found it.
+const std::string kPassTwoInclude =
+    "\tnop\ntwice\tmacro\t\"\n\tendm\ntwice\tmacro\n\tinclude\tinc.z\n";
+const std::string kPassOneErrors = "statement error\nt.z:2: Balance error\nt.z:2: Format error\n";
+const std::string kOverflow = "; " + std::string(248, 'x') + "\n";  // a fatal line
+
+TEST(Outputs, AnInputOnlyPassTwoReadsIsRefusedToo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> opts;
+    std::string inc;  // what inc.z holds
+    std::string err;
+    std::optional<std::string> bin, lst;  // t.bin and t.lst afterwards; none: absent
+  };
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {"-o names it",
+       {"-o", "inc.z"},
+       "\tdefb\t2\n",
+       "Cannot create binary file `inc.z'\n",
+       none,
+       none},
+      {"-x names it",
+       {"-x", "inc.z"},
+       "\tdefb\t2\n",
+       "Cannot create list file `inc.z'\n",
+       none,
+       none},
+      {"older files stay",
+       {"-x", "inc.z"},
+       "\tdefb\t2\n",
+       "Cannot create list file `inc.z'\n",
+       "older object\n",
+       "older listing\n"},
+      {"a fatal end in pass 2 inside it",
+       {"-o", "inc.z"},
+       "\tdefb\t2\n" + kOverflow,
+       "line buffer overflow\n",
+       none,
+       none},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    quarltest::Run run;
+    run.put("inc.z", c.inc).put("t.z", kPassTwoInclude);
+    if (c.bin) run.put("t.bin", *c.bin);
+    if (c.lst) run.put("t.lst", *c.lst);
+    std::vector<std::string> args = c.opts;
+    args.push_back("t");
+    run.run(args);
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.text(), kPassOneErrors + c.err);
+    EXPECT_EQ(run.file("inc.z"), c.inc);
+    EXPECT_EQ(run.file("t.z"), kPassTwoInclude);
+    EXPECT_EQ(run.file("t.bin"), c.bin);
+    EXPECT_EQ(run.file("t.lst"), c.lst);
+  }
+}
+
+// Pass 2 writes the object and listing aside and the files get them at the
+// end: a file that held more before ends up exactly as a fresh run leaves
+// it, also after a fatal end in pass 2 and with the AMSDOS header written
+// last.
+TEST(Outputs, OlderOutputsAreReplacedWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> opts;
+    std::string inc;
+    const char* object;  // the object's name
+  };
+  const Case cases[] = {
+      {"binary", {}, "\tdefb\t2\n", "t.bin"},
+      {"AMSDOS", {"-A"}, "\tdefb\t2\n", "t.bin"},
+      {"Intel hex", {"-h"}, "\tdefb\t2\n", "t.hex"},
+      {"a fatal end in pass 2", {}, "\tdefb\t2\n" + kOverflow, "t.bin"},
+  };
+  const std::string older(300, '#');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.opts;
+    args.push_back("t");
+    quarltest::Run fresh, again;
+    for (quarltest::Run* r : {&fresh, &again}) r->put("inc.z", c.inc).put("t.z", kPassTwoInclude);
+    again.put(c.object, older).put("t.lst", older);
+    fresh.run(args);
+    again.run(args);
+
+    EXPECT_EQ(again.status, fresh.status);
+    EXPECT_EQ(again.err.text(), fresh.err.text());
+    ASSERT_TRUE(fresh.file(c.object) && fresh.file("t.lst"));
+    EXPECT_EQ(again.file(c.object), fresh.file(c.object));
+    EXPECT_EQ(again.file("t.lst"), fresh.file("t.lst"));
+    if (fresh.status == 0) {
+      EXPECT_NE(fresh.file("t.lst")->find("include\tinc.z"), std::string::npos);
+    }
+  }
+  quarltest::Run run;
+  run.put("inc.z", "\tdefb\t2\n").put("t.z", kPassTwoInclude).put("t.bin", older);
+  // nop; the call of twice in pass 2, its body the include; the include.
+  EXPECT_EQ(run.run({"t"}), 1);
+  EXPECT_EQ(run.file("t.bin"), std::string("\x00\x02\x02", 3));
+}
+
 std::string dosname(std::string name) {
   for (char& c : name)
     if (c == '/') c = '\\';

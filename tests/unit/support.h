@@ -108,6 +108,7 @@ class MemoryAndHost final : public quarl::Files {
   quarl::FilePtr openwrite(std::string_view name, bool* created = nullptr) override {
     return of(name).openwrite(name, created);
   }
+  quarl::FilePtr openscratch() override { return memory_.openscratch(); }
   bool empty(std::FILE* f) override { return of(f).empty(f); }
   void remove(std::string_view name) override { of(name).remove(name); }
   quarl::FileId id(std::string_view name) override { return of(name).id(name); }
