@@ -131,19 +131,26 @@ void commitoutputs(Assembler& a, Outputs& out, bool strict) {
 }
 
 // The pending outputs that are regular files go to scratch files for pass
-// 2; without a scratch file an output is written in place.
+// 2, which start as the files would have; without a scratch file an output
+// is written in place (commitoutputs).
 void stageoutputs(Assembler& a, Outputs& out) {
   Files& files = *a.files;
   if (out.objpending && files.id(a.obj.stream.get()).exists) {
     if (FilePtr scratch = files.openscratch()) {
+      out.objpending = false;
       out.objtarget = takeobjfile(a.obj);
       setobjfile(a.obj, std::move(scratch));
+      objstart(a);
     }
   }
   if (out.listpending && files.id(a.list.file.get()).exists) {
     if (FilePtr scratch = files.openscratch()) {
+      out.listpending = false;
       out.listtarget = takelistfile(a.list);
       setlistfile(a.list, std::move(scratch));
+      setliststream(a.list, a.list.file.get());
+      std::string early = out.early.take();
+      std::fwrite(early.data(), 1, early.size(), a.list.stream);
     }
   }
 }
@@ -165,7 +172,7 @@ void settleoutputs(Assembler& a, Outputs& out) {
 // file could not be read back (a failed write to f shows in its error flag).
 bool copyscratch(std::FILE* scratch, std::FILE* f) {
   if (std::fflush(scratch) != 0 || std::fseek(scratch, 0, SEEK_SET) != 0) return false;
-  char buf[1 << 16];
+  char buf[16 * 1024];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, scratch)) != 0)
     if (std::fwrite(buf, 1, n, f) != n) break;

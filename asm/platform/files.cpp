@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace quarl {
 
@@ -29,7 +32,135 @@ FilePtr HostFiles::openread(std::string_view name) {
 FilePtr HostFiles::openwrite(std::string_view name, bool* created) {
   return openoutput(name, created);
 }
-FilePtr HostFiles::openscratch() { return FilePtr(std::tmpfile()); }
+
+namespace {
+
+// The stream behind HostFiles::openscratch: blocks of memory, or an unnamed
+// temporary file once it has grown past kScratchInMemory.
+class Spill {
+ public:
+  static FilePtr open() {
+    auto* s = new Spill;
+    cookie_io_functions_t io{&Spill::read, &Spill::write, &Spill::seek, &Spill::close};
+    std::FILE* f = fopencookie(s, "w+b", io);
+    if (!f) delete s;
+    return FilePtr(f);
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t size_ = 0, pos_ = 0;
+  std::FILE* disk_ = nullptr;
+
+  static Spill& of(void* c) { return *static_cast<Spill*>(c); }
+
+  // Moves what memory holds into a temporary file; false when none can be
+  // made or written.
+  bool spill() {
+    FilePtr disk(std::tmpfile());
+    if (!disk) return false;
+    for (std::size_t at = 0; at < size_; at += kBlock)
+      if (std::fwrite(blocks_[at / kBlock].get(), 1, std::min(kBlock, size_ - at), disk.get()) !=
+          std::min(kBlock, size_ - at))
+        return false;
+    if (fseeko(disk.get(), static_cast<off_t>(pos_), SEEK_SET) != 0) return false;
+    blocks_.clear();
+    disk_ = disk.release();
+    return true;
+  }
+
+  static ssize_t write(void* c, const char* buf, std::size_t n) {
+    Spill& s = of(c);
+    if (!s.disk_ && s.pos_ + n > HostFiles::kScratchInMemory && !s.spill()) {
+      errno = ENOSPC;
+      return 0;
+    }
+    if (s.disk_) {
+      std::size_t done = std::fwrite(buf, 1, n, s.disk_);
+      s.pos_ += done;
+      return done == n ? static_cast<ssize_t>(n) : 0;
+    }
+    // A gap left by a seek past the end reads as zeros.
+    if (s.pos_ > s.size_) {
+      std::size_t gap = s.pos_ - s.size_;
+      s.pos_ = s.size_;
+      s.put(nullptr, gap);
+    }
+    s.put(buf, n);
+    return static_cast<ssize_t>(n);
+  }
+
+  // n bytes at pos_, zeros when buf is null, growing the blocks as needed.
+  void put(const char* buf, std::size_t n) {
+    while (n != 0) {
+      std::size_t b = pos_ / kBlock, off = pos_ % kBlock, k = std::min(n, kBlock - off);
+      if (b == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+      if (buf) {
+        std::memcpy(blocks_[b].get() + off, buf, k);
+        buf += k;
+      } else {
+        std::memset(blocks_[b].get() + off, 0, k);
+      }
+      pos_ += k;
+      n -= k;
+      size_ = std::max(size_, pos_);
+    }
+  }
+
+  static ssize_t read(void* c, char* buf, std::size_t n) {
+    Spill& s = of(c);
+    if (s.disk_) {
+      std::size_t got = std::fread(buf, 1, n, s.disk_);
+      s.pos_ += got;
+      return std::ferror(s.disk_) ? -1 : static_cast<ssize_t>(got);
+    }
+    std::size_t got = 0;
+    while (got < n && s.pos_ < s.size_) {
+      std::size_t off = s.pos_ % kBlock, k = std::min({n - got, kBlock - off, s.size_ - s.pos_});
+      std::memcpy(buf + got, s.blocks_[s.pos_ / kBlock].get() + off, k);
+      s.pos_ += k, got += k;
+    }
+    return static_cast<ssize_t>(got);
+  }
+
+  static int seek(void* c, off64_t* offset, int whence) {
+    Spill& s = of(c);
+    if (s.disk_) {
+      if (fseeko(s.disk_, *offset, whence) != 0) return -1;
+      off_t at = ftello(s.disk_);
+      if (at < 0) return -1;
+      s.pos_ = static_cast<std::size_t>(at);
+      *offset = at;
+      return 0;
+    }
+    long long base = whence == SEEK_SET   ? 0
+                     : whence == SEEK_CUR ? static_cast<long long>(s.pos_)
+                     : whence == SEEK_END ? static_cast<long long>(s.size_)
+                                          : -1;
+    long long off = *offset;
+    if (base < 0 || off < -base ||
+        (off > 0 && off > std::numeric_limits<long long>::max() - base)) {
+      errno = EINVAL;
+      return -1;
+    }
+    s.pos_ = static_cast<std::size_t>(base + off);
+    *offset = base + off;
+    return 0;
+  }
+
+  static int close(void* c) {
+    Spill* s = static_cast<Spill*>(c);
+    int r = s->disk_ ? std::fclose(s->disk_) : 0;
+    delete s;
+    return r == 0 ? 0 : -1;
+  }
+};
+
+}  // namespace
+
+FilePtr HostFiles::openscratch() { return Spill::open(); }
 bool HostFiles::empty(std::FILE* f) { return emptyfile(f); }
 void HostFiles::remove(std::string_view name) { removefile(name); }
 FileId HostFiles::id(std::string_view name) { return fileid(name); }

@@ -41,6 +41,11 @@ class Files {
 // The host's file system, names written DOS style (see hostname()).
 class HostFiles final : public Files {
  public:
+  // A scratch file stays in memory up to this size, then moves to an
+  // unnamed temporary file: the usual output costs no file, a huge one no
+  // memory.
+  static constexpr std::size_t kScratchInMemory = 8 << 20;
+
   FilePtr openread(std::string_view name) override;
   FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
   FilePtr openscratch() override;

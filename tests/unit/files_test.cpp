@@ -202,6 +202,34 @@ TEST_P(FilesContract, AWritePastTheEndZeroFillsTheGap) {
   }
 }
 
+// A scratch file reads back what was written, across its blocks of
+// memory, with a gap left by a seek past the end read as zeros and an
+// overwrite seen.
+void scratchroundtrip(Files& files, std::size_t size) {
+  FilePtr f = files.openscratch();
+  ASSERT_TRUE(f);
+  std::string want;
+  for (std::size_t i = 0; want.size() < size; ++i) want += "line " + std::to_string(i) + "\n";
+  for (std::size_t at = 0; at < want.size(); at += 1000) write(f.get(), want.substr(at, 1000));
+  ASSERT_EQ(std::fseek(f.get(), 3, SEEK_END), 0);
+  write(f.get(), "z");
+  want += std::string(3, '\0') + "z";
+  ASSERT_EQ(std::fseek(f.get(), 70000, SEEK_SET), 0);
+  write(f.get(), "OVER");
+  want.replace(70000, 4, "OVER");
+  ASSERT_EQ(std::fseek(f.get(), 0, SEEK_SET), 0);
+  EXPECT_EQ(readall(f.get()), want);
+}
+
+TEST_P(FilesContract, AScratchFileReadsBackWhatWasWritten) { scratchroundtrip(files(), 200000); }
+
+// Past its size in memory the host's scratch file moves to a temporary
+// file, with what it held and its position.
+TEST(HostFiles, AScratchFileThatOutgrowsMemoryKeepsEveryByte) {
+  quarl::HostFiles host;
+  scratchroundtrip(host, quarl::HostFiles::kScratchInMemory + 100000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("host", "memory"),
                          [](const auto& info) { return std::string(info.param); });
 
