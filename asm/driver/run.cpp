@@ -36,11 +36,14 @@ void refuseoverwrite(Assembler& a, bool listfile) {
 // them, and they are not even emptied, until pass 1 has opened every input
 // (an include file or an rsym file may be named by -o or -x). Until then
 // the listing, which only a fatal end writes to in pass 1, collects in
-// memory. Pass 2 may take another way through the source and open an
-// input pass 1 did not, so where an output is a regular file (which holds
-// something to lose) pass 2 writes it into a scratch file, and the file
-// itself is emptied and given the scratch file's bytes only when every
-// input is known.
+// memory. After an error in pass 1 (a refused definition line, say) pass 2
+// may take another way through the source and open an input pass 1 did
+// not, so then, where an output is a regular file (which holds something to
+// lose), pass 2 writes it into a scratch file, and the file itself is
+// emptied and given the scratch file's bytes only when every input is
+// known. A clean pass 1 is followed step by step, and its outputs are
+// written in place: held aside, a listing costs a run more time than its
+// assembly.
 struct Outputs {
   bool objpending = false, listpending = false;
   bool objcreated = false, listcreated = false;  // the run made the file
@@ -164,7 +167,7 @@ void settleoutputs(Assembler& a, Outputs& out) {
     dropoutputs(a, out);
     fatalname(a, msg, refused);
   }
-  stageoutputs(a, out);
+  if (a.err.exitstatus != 0) stageoutputs(a, out);
   commitoutputs(a, out, true);
 }
 
