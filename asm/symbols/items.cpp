@@ -17,7 +17,6 @@ int itemhash(std::string_view name) {
 
 namespace {
 
-
 constexpr unsigned kIndexMask = kIndexSlots - 1;
 static_assert((kIndexSlots & kIndexMask) == 0 && kIndexSlots >= 2 * kItemMax);
 
@@ -60,6 +59,21 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   return itemfind(a, name, kind, namehash(name));
 }
 
+const char* NameStore::keep(std::string_view name) {
+  const std::size_t n = name.size() + 1;
+  if (n > room_ - used_) {
+    room_ = std::max(kBlock, n);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(room_));
+    used_ = 0;
+  }
+  char* copy = blocks_.back().get() + used_;
+  std::memcpy(copy, name.data(), name.size());
+  copy[name.size()] = '\0';
+  used_ += n;
+  ++count_;
+  return copy;
+}
+
 Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t print) {
   ItemTable& t = a.items;
   // At most kItemMax names are indexed, so an empty entry always ends the probe.
@@ -73,15 +87,10 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t pr
 
   checklimit(a, t.itemcount, kItemMax, kMsgItemOverflow);
   ++t.itemcount;
-  auto copy = std::make_unique<char[]>(name.size() + 1);
-  std::memcpy(copy.get(), name.data(), name.size());
-  copy[name.size()] = '\0';
-
   const int i = freeslot(t, itemhash(name));
   Item& slot = t.slots[i];
   t.prints[i] = print;
-  slot.name = copy.get();
-  t.names.push_back(std::move(copy));
+  slot.name = t.names.keep(name);
   slot.value = 0;
   slot.kind = kind;
   slot.refs = 0;

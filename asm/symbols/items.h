@@ -57,6 +57,22 @@ constexpr int kItemMax = 1980;  // 20 slots always stay empty, so every probe en
 // so its probes stay short.
 constexpr int kIndexSlots = 4096;
 
+// The names' storage, kept for the run: blocks filled one name after
+// another, so that a program's names touch few pages of memory (each first
+// touch of a page costs a run more than reading a name).
+class NameStore {
+ public:
+  // A copy of name with a NUL after it, valid for the store's life.
+  const char* keep(std::string_view name);
+  std::size_t count() const { return count_; }
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0, room_ = 0;  // in the last block
+  std::size_t count_ = 0;
+};
+
 struct ItemTable {
   // Each name sits in the slot the additive hash and linear probing give
   // it: the symbol file's record order, the listings and the overflow
@@ -65,7 +81,7 @@ struct ItemTable {
   // A fingerprint (FNV-1a) of each slot's name.
   std::array<std::uint32_t, kItemSlots> prints{};
   std::int16_t itemcount = 0;
-  std::vector<std::unique_ptr<char[]>> names;  // the names' storage, kept for the run
+  NameStore names;
   // The additive hash sends names to few slots, so its probes are long.
   // Lookups go through this index instead: slot + 1 by fingerprint, with
   // linear probing (0 is empty).

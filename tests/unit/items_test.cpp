@@ -79,7 +79,7 @@ TEST_F(ItemTableTest, InsertionCopiesTheNameAndStartsTheFieldsAtZero) {
   EXPECT_EQ(it->value, -5);
   EXPECT_EQ(it->refs, 2);
   EXPECT_EQ(a.items.itemcount, 1);
-  EXPECT_EQ(a.items.names.size(), 1u);
+  EXPECT_EQ(a.items.names.count(), 1u);
 }
 
 TEST_F(ItemTableTest, NamesSharingASlotAreBothFoundTheSecondInTheNext) {
@@ -123,7 +123,7 @@ TEST_F(ItemTableTest, LookingOnlyInsertsNothingAndAnEmptiedSlotStartsAfresh) {
   EXPECT_EQ(slot(195)->kind, 0);
   EXPECT_EQ(slot(195)->name, nullptr);
   EXPECT_EQ(a.items.itemcount, 0);
-  EXPECT_TRUE(a.items.names.empty());
+  EXPECT_EQ(a.items.names.count(), 0u);
 
   // A slot emptied at the end of the run keeps its name pointer; the probe
   // stops at its kind 0 and does not look at the name.
