@@ -106,7 +106,9 @@ bool sameoutput(std::FILE* a, std::FILE* b);
 // does (a directory, say), and a later failure calls the failure handler.
 class TextReader {
  public:
-  static constexpr std::size_t kBufferSize = 64 * 1024;
+  // Small, so that a run touches few fresh pages for it: on a virtual
+  // machine the first touch of a page can cost more than a dozen reads.
+  static constexpr std::size_t kBufferSize = 16 * 1024;
 
   bool open(std::string_view name);
   // An already opened stream, read from where it stands; refused (and

@@ -336,7 +336,7 @@ TEST(FindName, LookingWithoutInsertingLeavesTheTableAlone) {
   EXPECT_EQ(f.a.items.itemcount, 1);  // keywords never take a slot
 }
 
-// The reader's buffer holds 64 KiB of the file at a time: a token, the
+// The reader's buffer holds a block of the file at a time: a token, the
 // character after it and a comment must read the same whichever of their
 // bytes fall before and after its end. Comment lines put the test lines at
 // a run of starting points around the end of the first buffer.
@@ -346,7 +346,8 @@ TEST(Lexer, TokensReadAlikeAcrossTheEndOfTheBuffer) {
   const std::vector<std::string> want = {"LDOP 0", "ACCUM 7",   "','",       "'('", "T285 -8928",
                                          "'+'",    "NUMLIT 18", "')'",       "NL",  "UNDEFSYM abc",
                                          "':'",    "'^'",       "NUMLIT 12", "NL",  "END"};
-  for (std::size_t start = 65536 - 40; start <= 65536 + 2; ++start) {
+  const std::size_t end = quarl::TextReader::kBufferSize;
+  for (std::size_t start = end - 40; start <= end + 2; ++start) {
     std::string text;
     int filler = 0;
     while (text.size() + 100 <= start) {
