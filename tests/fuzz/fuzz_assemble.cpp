@@ -36,6 +36,7 @@
 // refused, and a run stops after kLineBudget statement lines in all (a
 // chain of macros that each call the next twice doubles its lines per
 // level), which also bounds the listing kept in memory.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -203,8 +204,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
-  // The object stream is closed with the run.
+  // The object stream is closed with the run. A t.hex the input gave and
+  // the run left as it was (it could not create its object there) is none.
   if ((bits & 3) == 1 && !(bits & 1u << 14))
-    if (const std::string* hex = files.get("t.hex")) checkhex(*hex);
+    if (const std::string* hex = files.get("t.hex")) {
+      auto given = [&](const auto& file) { return file.first == "t.hex" && file.second == *hex; };
+      if (std::none_of(before.begin(), before.end(), given)) checkhex(*hex);
+    }
   return 0;
 }
