@@ -91,17 +91,20 @@ const char* clash(const Assembler& a, const Outputs& out, std::string_view& name
   return nullptr;
 }
 
+// An output closed untouched, or removed when the run created it (and the
+// name still leads to it).
+void dropfile(Files& files, FilePtr f, bool created, std::string_view name) {
+  bool remove = created && samefile(files.id(name), files.id(f.get()));
+  f.reset();
+  if (remove) files.remove(name);
+}
+
 // A refused run leaves the files as they were: each pending output closed
 // untouched, or removed when the run created it.
 void dropoutputs(Assembler& a, Outputs& out) {
   Files& files = *a.files;
-  auto drop = [&files](FilePtr f, bool created, std::string_view name) {
-    bool remove = created && samefile(files.id(name), files.id(f.get()));
-    f.reset();
-    if (remove) files.remove(name);
-  };
-  if (out.objpending) drop(takeobjfile(a.obj), out.objcreated, a.opt.objname);
-  if (out.listpending) drop(takelistfile(a.list), out.listcreated, a.opt.listname);
+  if (out.objpending) dropfile(files, takeobjfile(a.obj), out.objcreated, a.opt.objname);
+  if (out.listpending) dropfile(files, takelistfile(a.list), out.listcreated, a.opt.listname);
   out.objpending = out.listpending = false;
   setliststream(a.list, a.out);
 }
@@ -197,16 +200,15 @@ void unstageoutputs(Assembler& a, Outputs& out, bool strict) {
                                               : nullptr;
   if (msg) {
     std::string name(msg == kMsgNoObject ? a.opt.objname : a.opt.listname);
-    auto drop = [&files](FilePtr target, bool created, std::string_view file) {
-      bool remove = target && created && samefile(files.id(file), files.id(target.get()));
-      target.reset();
-      if (remove) files.remove(file);
-    };
-    if (out.objtarget) takeobjfile(a.obj).reset();
-    if (out.listtarget) takelistfile(a.list).reset();
     setliststream(a.list, a.out);
-    drop(std::move(out.objtarget), out.objcreated, a.opt.objname);
-    drop(std::move(out.listtarget), out.listcreated, a.opt.listname);
+    if (out.objtarget) {
+      takeobjfile(a.obj).reset();
+      dropfile(files, std::move(out.objtarget), out.objcreated, a.opt.objname);
+    }
+    if (out.listtarget) {
+      takelistfile(a.list).reset();
+      dropfile(files, std::move(out.listtarget), out.listcreated, a.opt.listname);
+    }
     if (strict) fatalname(a, msg, name);
     return;
   }
