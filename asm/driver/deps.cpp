@@ -74,12 +74,12 @@ void writedeps(Assembler& a, const std::vector<FileId>& keep) {
   FileId id = files.id(f.get());
   bool ours =
       std::any_of(keep.begin(), keep.end(), [&id](const FileId& k) { return samefile(k, id); });
-  if (!f || ours || !files.empty(f.get())) {
+  if (!f || ours || !files.startover(f)) {
     writefailed(a, kMsgDepsCreate, name);
     return;
   }
   bool ok = std::fwrite(rule.data(), 1, rule.size(), f.get()) == rule.size();
-  if (std::fclose(f.release()) != 0) ok = false;
+  if (!closefile(std::move(f))) ok = false;
   if (!ok) writefailed(a, kMsgDepsWrite, name);
 }
 

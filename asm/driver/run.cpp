@@ -33,14 +33,14 @@ void refuseoverwrite(Assembler& a, bool listfile) {
 
 // The object and listing files are created at the start, so that a name
 // that cannot be created fails before any work; but nothing is written to
-// them, and they are not even emptied, until pass 1 has opened every input
+// them, and they are not even started over, until pass 1 has opened every input
 // (an include file or an rsym file may be named by -o or -x). Until then
 // the listing, which only a fatal end writes to in pass 1, collects in
 // memory. After an error in pass 1 (a refused definition line, say) pass 2
 // may take another way through the source and open an input pass 1 did
 // not, so then, where an output is a regular file (which holds something to
 // lose), pass 2 writes it into a scratch file, and the file itself is
-// emptied and given the scratch file's bytes only when every input is
+// started over and given the scratch file's bytes only when every input is
 // known. A clean pass 1 is followed step by step, and its outputs are
 // written in place: held aside, a listing costs a run more time than its
 // assembly.
@@ -109,13 +109,14 @@ void dropoutputs(Assembler& a, Outputs& out) {
   setliststream(a.list, a.out);
 }
 
-// Empties the pending outputs and gives them what they were held back from:
-// the AMSDOS header's room and the listing's text so far. strict: a file
-// that cannot be emptied ends the run (the fatal path leaves it as it is).
+// Starts the pending outputs over and gives them what they were held back
+// from: the AMSDOS header's room and the listing's text so far. strict: a
+// file that cannot start over ends the run (the fatal path leaves it as it
+// is).
 void commitoutputs(Assembler& a, Outputs& out, bool strict) {
   if (out.objpending) {
     out.objpending = false;
-    if (a.files->empty(a.obj.stream.get()))
+    if (a.files->startover(a.obj.stream))
       objstart(a);
     else if (strict)
       fatalname(a, kMsgNoObject, a.opt.objname);
@@ -125,7 +126,7 @@ void commitoutputs(Assembler& a, Outputs& out, bool strict) {
   if (out.listpending) {
     out.listpending = false;
     std::string early = out.early.take();
-    if (a.files->empty(a.list.file.get())) {
+    if (a.files->startover(a.list.file)) {
       setliststream(a.list, a.list.file.get());
       std::fwrite(early.data(), 1, early.size(), a.list.stream);
     } else {
@@ -187,9 +188,9 @@ bool copyscratch(std::FILE* scratch, std::FILE* f) {
 
 // The end of pass 2, or a fatal end in it: every input is known. An output
 // that is one of them is refused, as after pass 1, and its file left as it
-// was (removed when the run made it); else each named file is emptied and
-// given its scratch file's bytes, and takes its place. strict: a refusal or
-// a file that cannot be emptied ends the run (a fatal end is ending it).
+// was (removed when the run made it); else each named file starts over
+// with its scratch file's bytes, and takes its place. strict: a refusal or
+// a file that cannot start over ends the run (a fatal end is ending it).
 void unstageoutputs(Assembler& a, Outputs& out, bool strict) {
   Files& files = *a.files;
   auto refused = [&](const FilePtr& target) {
@@ -214,7 +215,7 @@ void unstageoutputs(Assembler& a, Outputs& out, bool strict) {
   }
   if (out.objtarget) {
     FilePtr scratch = takeobjfile(a.obj);
-    if (files.empty(out.objtarget.get())) {
+    if (files.startover(out.objtarget)) {
       if (!copyscratch(scratch.get(), out.objtarget.get())) objwritefailed(a.obj);
       setobjfile(a.obj, std::move(out.objtarget));
     } else {
@@ -225,7 +226,7 @@ void unstageoutputs(Assembler& a, Outputs& out, bool strict) {
   if (out.listtarget) {
     FilePtr scratch = takelistfile(a.list);
     const bool onscratch = a.list.stream == scratch.get();
-    if (files.empty(out.listtarget.get())) {
+    if (files.startover(out.listtarget)) {
       if (!copyscratch(scratch.get(), out.listtarget.get()))
         writefailed(a, kMsgListingWrite, a.opt.listname);
       if (onscratch) setliststream(a.list, out.listtarget.get());
@@ -263,11 +264,11 @@ std::vector<FileId> ownfiles(const Assembler& a) {
 // A listing lost on a full disk must not pass as success; standard output
 // is checked by the caller.
 void closelisting(Assembler& a) {
-  std::FILE* f = takelistfile(a.list).release();
+  FilePtr f = takelistfile(a.list);
   if (!f) return;
   setliststream(a.list, a.out);
-  bool failed = std::ferror(f) != 0;
-  if (std::fclose(f) != 0) failed = true;
+  bool failed = std::ferror(f.get()) != 0;
+  if (!closefile(std::move(f))) failed = true;
   if (failed) writefailed(a, kMsgListingWrite, a.opt.listname);
 }
 

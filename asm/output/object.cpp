@@ -83,11 +83,16 @@ void amsdosfinish(OutputLayer& a) {
   checkstream(a);
   // A stream that cannot go back (a pipe) must not get the header behind
   // the data: the run fails with the image as it stands.
-  if (std::fseek(a.obj.stream.get(), 0, SEEK_SET) != 0) {
+  std::FILE* f = a.obj.stream.get();
+  const long end = std::ftell(f);
+  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
     failed(a);
     return;
   }
   writeraw(a, h.data(), kAmsdosFilled);
+  // Back to the end of the image: the file is cut where its stream stands
+  // when it is closed.
+  if (std::fseek(f, end, SEEK_SET) != 0) failed(a);
 }
 
 void hexend(OutputLayer& a) {
@@ -198,7 +203,7 @@ void objfinish(OutputLayer& a) {
   if (std::fflush(a.obj.stream.get()) != 0) failed(a);
   checkstream(a);
   // Closed here rather than at exit, so a failing close is reported too.
-  if (std::fclose(a.obj.stream.release()) != 0) failed(a);
+  if (!closefile(std::move(a.obj.stream))) failed(a);
 
   if (a.obj.writefailed) writefailed(a, kMsgObjectWrite, a.opt.objname);
 }

@@ -161,7 +161,7 @@ class Spill {
 }  // namespace
 
 FilePtr HostFiles::openscratch() { return Spill::open(); }
-bool HostFiles::empty(std::FILE* f) { return emptyfile(f); }
+bool HostFiles::startover(FilePtr& f) { return startoverfile(f); }
 void HostFiles::remove(std::string_view name) { removefile(name); }
 FileId HostFiles::id(std::string_view name) { return fileid(name); }
 FileId HostFiles::id(std::FILE* f) { return fileid(f); }
@@ -207,6 +207,7 @@ struct MemoryFiles::Cookie {
   bool write = false;
   std::string snapshot;  // what a reader reads
   std::size_t pos = 0;
+  bool cut = false;  // startover: the file ends where the stream closes
 
   const std::string& bytes() const { return write ? node->bytes : snapshot; }
 
@@ -261,6 +262,7 @@ struct MemoryFiles::Cookie {
 
   static int close(void* c) {
     auto* k = static_cast<Cookie*>(c);
+    if (k->cut && k->pos < k->node->bytes.size()) k->node->bytes.resize(k->pos);
     if (k->owner) k->owner->streams_.erase(k->file);
     delete k;
     return 0;
@@ -340,10 +342,10 @@ FilePtr MemoryFiles::openscratch() {
   return open(std::move(node), true, true);
 }
 
-bool MemoryFiles::empty(std::FILE* f) {
-  auto it = streams_.find(f);
+bool MemoryFiles::startover(FilePtr& f) {
+  auto it = streams_.find(f.get());
   if (it == streams_.end() || !it->second->write) return false;
-  it->second->node->bytes.clear();
+  it->second->cut = true;
   return true;
 }
 

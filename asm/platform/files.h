@@ -28,9 +28,11 @@ class Files {
   // A file with no name, for writing and reading back; it goes when it is
   // closed. Null when none can be made.
   virtual FilePtr openscratch() = 0;
-  // Empties a file opened by openwrite before anything was written (devices
-  // and pipes are left alone); false on failure.
-  virtual bool empty(std::FILE* f) = 0;
+  // A file opened by openwrite, before anything was written to it, is to
+  // hold only what is written from now on: it is cut where the stream
+  // stands when it is closed (see startoverfile). Devices and pipes are
+  // written as they are; false on failure.
+  virtual bool startover(FilePtr& f) = 0;
   virtual void remove(std::string_view name) = 0;
   // Identity of an existing regular file, to tell two names (or a name and
   // an open stream) for one file.
@@ -49,7 +51,7 @@ class HostFiles final : public Files {
   FilePtr openread(std::string_view name) override;
   FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
   FilePtr openscratch() override;
-  bool empty(std::FILE* f) override;
+  bool startover(FilePtr& f) override;
   void remove(std::string_view name) override;
   FileId id(std::string_view name) override;
   FileId id(std::FILE* f) override;
@@ -81,8 +83,8 @@ class MemoryFiles final : public Files {
   FilePtr openread(std::string_view name) override;
   FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
   FilePtr openscratch() override;
-  // Only a stream opened by openwrite here can be emptied.
-  bool empty(std::FILE* f) override;
+  // Only a stream opened by openwrite here can start over.
+  bool startover(FilePtr& f) override;
   void remove(std::string_view name) override;
   FileId id(std::string_view name) override;
   // Streams not opened here (stdout, a host file) have no identity here.

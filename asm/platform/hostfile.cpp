@@ -100,15 +100,51 @@ FilePtr openoutput(std::string_view name, bool* created) {
 
 void removefile(std::string_view name) { std::remove(hostname(name).c_str()); }
 
-bool emptyfile(std::FILE* f) {
+bool startoverfile(FilePtr& f) {
   struct stat st;
-  if (!f || fstat(fileno(f), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) return true;
+  if (!f || fstat(fileno(f.get()), &st) != 0) return false;
+  if (S_ISREG(st.st_mode)) f.get_deleter().cut = true;
+  return true;
+}
+
+namespace {
+
+// Flushes f and cuts its file where the stream stands, which is where its
+// last byte went (a writer that goes back for a header comes back to the
+// end). A stream with no descriptor is one of memory, which cuts itself.
+bool cutfile(std::FILE* f) {
+  bool ok = std::fflush(f) == 0;
 #ifdef _WIN32
-  return _chsize_s(_fileno(f), 0) == 0;
+  const int fd = _fileno(f);
+  if (fd < 0) return ok;
+  const long long at = _lseeki64(fd, 0, SEEK_CUR);
+  if (at < 0 || _chsize_s(fd, at) != 0) return false;
 #else
-  return ftruncate(fileno(f), 0) == 0;
+  const int fd = fileno(f);
+  if (fd < 0) return ok;
+  struct stat st;
+  const off_t at = lseek(fd, 0, SEEK_CUR);
+  if (at < 0 || fstat(fd, &st) != 0) return false;
+  // A file no longer than what was written has nothing to cut; leaving it
+  // alone spares the file system a change.
+  if (st.st_size > at && ftruncate(fd, at) != 0) return false;
 #endif
+  return ok;
+}
+
+}  // namespace
+
+void FileCloser::operator()(std::FILE* f) const {
+  if (!f) return;
+  if (cut) cutfile(f);
+  std::fclose(f);
+}
+
+bool closefile(FilePtr f) {
+  if (!f) return true;
+  bool ok = !f.get_deleter().cut || cutfile(f.get());
+  if (std::fclose(f.release()) != 0) ok = false;
+  return ok;
 }
 
 #ifdef _WIN32

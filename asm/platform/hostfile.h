@@ -30,12 +30,17 @@ bool isabsolute(std::string_view name);
 // empty (the working directory).
 std::string indir(std::string_view dir, std::string_view name);
 
+// Closes a stream. One that startover marked is first cut where it
+// stands, so that nothing of an older, longer file outlives the run.
 struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
+  bool cut = false;
+  void operator()(std::FILE* f) const;
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes f as its deleter would; false when a write, the cut or the close
+// failed.
+bool closefile(FilePtr f);
 
 // Opens a file for reading, in binary, without waiting: only a file that
 // can be read again from its start is an input (every input is read once a
@@ -60,10 +65,13 @@ FilePtr openoutput(std::string_view name, bool* created = nullptr);
 // Removes a file (an output this run created and then refused).
 void removefile(std::string_view name);
 
-// Empties a regular file opened by openoutput before anything was written
-// to it; other files (devices, pipes) are left as they are. False when a
-// regular file could not be emptied.
-bool emptyfile(std::FILE* f);
+// A regular file opened by openoutput, before anything was written to it,
+// is to hold only what is written from now on: it is written over from its
+// start and cut where the stream stands when it is closed. Emptying it
+// first would cost the file system more than the run's own work: the
+// blocks of an older file are freed and taken again. Other files (devices,
+// pipes) are written as they are. False when f is not an open file.
+bool startoverfile(FilePtr& f);
 
 // A stream whose bytes stay in memory until they are taken.
 class MemoryStream {

@@ -136,7 +136,7 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   FileId id = files.id(f.get());
   bool ours = std::any_of(keep.begin(), keep.end(),
                           [&id](const FileId& k) { return samefile(k, id); });
-  if (!f || ours || !files.empty(f.get())) {
+  if (!f || ours || !files.startover(f)) {
     writefailed(a, kMsgSymbolCreate, name);
     return;
   }
@@ -162,7 +162,7 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
     write(block.data(), n);
 
   // Closed here, so that a failing close is reported too.
-  if (std::fclose(f.release()) != 0) ok = false;
+  if (!closefile(std::move(f))) ok = false;
   if (!ok) writefailed(a, kMsgSymbolWrite, name);
 }
 

@@ -354,6 +354,90 @@ TEST(Outputs, OlderOutputsAreReplacedWhole) {
   EXPECT_EQ(run.file("t.bin"), std::string("\x00\x02\x02", 3));
 }
 
+// A run whose pass 1 goes well writes its outputs over older, longer files
+// in place: each ends up byte for byte as a fresh run leaves it, in memory
+// and on the host (where the older bytes are written over and the file is
+// cut when it closes). A fatal end leaves the files it did not reach as
+// they were.
+TEST(Outputs, OlderFilesAreWrittenOverAndCut) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> opts;
+    std::string tail;  // after the lines that write and include
+    const char* object;
+    std::size_t size;  // of the object
+  };
+  // The image: 01 02 03, the include's 04, last's address 0004.
+  const Case cases[] = {
+      {"binary", {}, "", "t.bin", 6},
+      {"AMSDOS", {"-A"}, "", "t.bin", 128 + 6 + 1},  // header, image, Ctrl-Z
+      {"Intel hex", {"-h"}, "", "t.hex", sizeof ":06000000010203040400EC\n:0000000000\n" - 1},
+      {"a fatal end in pass 1", {"-A"}, kOverflow, "t.bin", 128},  // the header's room
+  };
+  const std::string older(3000, '#');
+  for (bool host : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (host ? " on the host" : " in memory"));
+      TempDir dir;
+      auto name = [&](const std::string& n) { return host ? dir.file(n) : n; };
+      const std::string source = "\tdefb\t1,2,3\n\twsym\t" + name("t.sym") +
+                                 "\n\tinclude\tinc.z\nlast:\tdefw\tlast\n" + c.tail;
+      std::vector<std::string> args = c.opts;
+      for (std::string opt : {"-o", "-x", "--MD"}) {
+        args.push_back(opt);
+        args.push_back(name(opt == "-o" ? c.object : opt == "-x" ? "t.lst" : "t.d"));
+      }
+      args.push_back("t");
+      const std::vector<std::string> outputs = {c.object, "t.lst", "t.sym", "t.d"};
+      auto files = [&](quarltest::Run& r) {
+        std::vector<std::optional<std::string>> got;
+        for (const std::string& o : outputs) {
+          if (!host)
+            got.push_back(r.file(o));
+          else if (std::filesystem::exists(name(o)))
+            got.push_back(quarltest::readfile(name(o)));
+          else
+            got.push_back(std::nullopt);
+        }
+        return got;
+      };
+
+      quarltest::Run fresh;
+      fresh.put("inc.z", "\tdefb\t4\n").put("t.z", source).withhost().run(args);
+      fresh.file(c.object);  // closes what a fatal end left open
+      const auto want = files(fresh);
+      for (const std::string& o : outputs) {
+        if (host)
+          dir.write(o, older);
+        else
+          fresh.put(o, older);
+      }
+      quarltest::Run again;
+      again.put("inc.z", "\tdefb\t4\n").put("t.z", source);
+      for (const std::string& o : outputs)
+        if (!host) again.put(o, older);
+      again.withhost().run(args);
+      again.file(c.object);
+
+      EXPECT_EQ(again.status, fresh.status);
+      EXPECT_EQ(again.err.text(), fresh.err.text());
+      const auto got = files(again);
+      ASSERT_TRUE(want[0] && want[1]);
+      EXPECT_EQ(want[0]->size(), c.size);
+      for (std::size_t i = 0; i < outputs.size(); ++i) {
+        SCOPED_TRACE(outputs[i]);
+        ASSERT_TRUE(got[i]);
+        if (want[i]) {
+          EXPECT_LT(want[i]->size(), older.size());
+          EXPECT_EQ(*got[i], *want[i]);
+        } else {
+          EXPECT_EQ(*got[i], older);
+        }
+      }
+    }
+  }
+}
+
 std::string dosname(std::string name) {
   for (char& c : name)
     if (c == '/') c = '\\';

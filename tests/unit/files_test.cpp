@@ -98,7 +98,7 @@ TEST_P(FilesContract, WhatIsWrittenIsReadBack) {
   EXPECT_FALSE(created);
 }
 
-TEST_P(FilesContract, AnOutputKeepsItsContentUntilEmptied) {
+TEST_P(FilesContract, AnOutputKeepsItsContentUntilItStartsOver) {
   place->put("old.bin", "keep me");
   bool created = true;
   FilePtr w = files().openwrite(name("old.bin"), &created);
@@ -114,12 +114,32 @@ TEST_P(FilesContract, AnOutputKeepsItsContentUntilEmptied) {
   w.reset();
   EXPECT_EQ(place->get("old.bin"), "XYep me");
 
+  // Started over, it holds what was written once it is closed, by its
+  // deleter or by closefile, also when the writer went back for a header.
   w = files().openwrite(name("old.bin"));
   ASSERT_TRUE(w);
-  ASSERT_TRUE(files().empty(w.get()));
+  ASSERT_TRUE(files().startover(w));
   write(w.get(), "new");
   w.reset();
   EXPECT_EQ(place->get("old.bin"), "new");
+
+  place->put("old.bin", "an older, longer file");
+  w = files().openwrite(name("old.bin"));
+  ASSERT_TRUE(w && files().startover(w));
+  write(w.get(), "..body");
+  const long end = std::ftell(w.get());
+  ASSERT_EQ(std::fseek(w.get(), 0, SEEK_SET), 0);
+  write(w.get(), "HD");
+  ASSERT_EQ(std::fseek(w.get(), end, SEEK_SET), 0);
+  EXPECT_TRUE(quarl::closefile(std::move(w)));
+  EXPECT_EQ(place->get("old.bin"), "HDbody");
+
+  // Without starting over nothing is cut.
+  w = files().openwrite(name("old.bin"));
+  ASSERT_TRUE(w);
+  write(w.get(), "h");
+  EXPECT_TRUE(quarl::closefile(std::move(w)));
+  EXPECT_EQ(place->get("old.bin"), "hDbody");
 }
 
 TEST_P(FilesContract, IdentityTellsOneFileFromTwo) {
@@ -191,14 +211,14 @@ TEST_P(FilesContract, AWritePastTheEndZeroFillsTheGap) {
   const Case cases[] = {{5, SEEK_SET}, {3, SEEK_CUR}, {3, SEEK_END}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.whence);
-    FilePtr w = files().openwrite(name("gap.bin"));
+    const std::string file = "gap" + std::to_string(c.whence) + ".bin";
+    FilePtr w = files().openwrite(name(file));
     ASSERT_TRUE(w);
-    ASSERT_TRUE(files().empty(w.get()));
     write(w.get(), "ab");
     ASSERT_EQ(std::fseek(w.get(), c.offset, c.whence), 0);
     write(w.get(), "z");
     w.reset();
-    EXPECT_EQ(place->get("gap.bin"), std::string("ab\0\0\0z", 6));
+    EXPECT_EQ(place->get(file), std::string("ab\0\0\0z", 6));
   }
 }
 
@@ -253,12 +273,12 @@ TEST(MemoryFiles, AReaderSeesTheFileAsItWasWhenOpened) {
   FilePtr w = m.openwrite("f.z");
   FilePtr r = m.openread("f.z");
   ASSERT_TRUE(w && r);
-  ASSERT_TRUE(m.empty(w.get()));
+  ASSERT_TRUE(m.startover(w));
   write(w.get(), "NEW!");
   ASSERT_EQ(std::fflush(w.get()), 0);
   EXPECT_EQ(*m.get("f.z"), "NEW!");
   EXPECT_EQ(readall(r.get()), "old");
-  EXPECT_FALSE(m.empty(r.get()));  // a reader cannot empty the file
+  EXPECT_FALSE(m.startover(r));  // a reader cannot start the file over
 }
 
 TEST(MemoryFiles, StreamsFromElsewhereHaveNoIdentityHere) {
@@ -270,7 +290,9 @@ TEST(MemoryFiles, StreamsFromElsewhereHaveNoIdentityHere) {
   quarltest::Capture captured;  // a memory stream of stdio's own
   for (std::FILE* f : {stdout, captured.stream(), theirs.get()}) {
     EXPECT_FALSE(m.id(f).exists);
-    EXPECT_FALSE(m.empty(f));
+    FilePtr borrowed(f);
+    EXPECT_FALSE(m.startover(borrowed));
+    (void)borrowed.release();
   }
   EXPECT_EQ(*m.get("a.z"), "a");
 }

@@ -155,18 +155,23 @@ TEST(HostFiles, AnOutputIsCreatedOrOpenedWithoutLosingItsContent) {
   f.reset();
   EXPECT_EQ(quarltest::readfile(old), "keep me");
 
+  // Written over from its start and cut only when it is closed: its older
+  // blocks are not freed to be taken again.
   f = quarl::openoutput(old);
   ASSERT_TRUE(f);
-  ASSERT_TRUE(quarl::emptyfile(f.get()));
+  ASSERT_TRUE(quarl::startoverfile(f));
   std::fputs("new", f.get());
+  ASSERT_EQ(std::fflush(f.get()), 0);
+  EXPECT_EQ(quarltest::readfile(old), "newp me");
   f.reset();
   EXPECT_EQ(quarltest::readfile(old), "new");
 
-  // Devices are written as they are; there is nothing to empty.
+  // Devices are written as they are; there is nothing to cut.
   f = quarl::openoutput("/dev/null", &created);
   ASSERT_TRUE(f);
   EXPECT_FALSE(created);
-  EXPECT_TRUE(quarl::emptyfile(f.get()));
+  EXPECT_TRUE(quarl::startoverfile(f));
+  EXPECT_FALSE(f.get_deleter().cut);
 
   std::filesystem::create_directories(dir.file("sub"));
   EXPECT_FALSE(quarl::openoutput(dir.file("sub"), &created));

@@ -109,7 +109,7 @@ class MemoryAndHost final : public quarl::Files {
     return of(name).openwrite(name, created);
   }
   quarl::FilePtr openscratch() override { return memory_.openscratch(); }
-  bool empty(std::FILE* f) override { return of(f).empty(f); }
+  bool startover(quarl::FilePtr& f) override { return of(f.get()).startover(f); }
   void remove(std::string_view name) override { of(name).remove(name); }
   quarl::FileId id(std::string_view name) override { return of(name).id(name); }
   quarl::FileId id(std::FILE* f) override { return of(f).id(f); }
@@ -220,11 +220,13 @@ struct Run {
     return status;
   }
 
-  // A file as it stands, with what the run still holds open (an object or
-  // listing left by a fatal end) flushed into it; none when absent.
+  // A file as the run leaves it: what the run still holds open (an object
+  // or listing left by a fatal end) is closed, as the program's end closes
+  // it; none when absent.
   std::optional<std::string> file(const std::string& name) {
-    for (std::FILE* f : {a.obj.stream.get(), a.list.file.get()})
-      if (f) std::fflush(f);
+    a.obj.stream.reset();
+    if (a.list.stream == a.list.file.get()) a.list.stream = a.out;
+    a.list.file.reset();
     const std::string* b = files.get(name);
     if (!b) return std::nullopt;
     return *b;
