@@ -327,10 +327,11 @@ int findname(SourceLayer& a, std::string_view name, int kind) {
 }
 
 int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash) {
-  if (name.size() <= kNonStandardLen && nonstandard(name)) warn(a, WarnNonStandard);
   const Item* item = findkeyword(name, hash);
   Item* symbol = nullptr;
-  if (!item) {
+  if (item) {
+    if (nonstandard(item)) warn(a, WarnNonStandard);
+  } else {
     symbol = itemfind(a, name, kind, hash);
     if (!symbol) return 0;
     item = symbol;

@@ -1,5 +1,6 @@
 #include "symbols/keywords.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <array>
 #include <iterator>
@@ -236,15 +237,21 @@ const Item* findkeyword(std::string_view name, std::uint32_t hash) {
   return nullptr;
 }
 
-bool nonstandard(std::string_view name) {
-  // Every name is asked: the length settles most at once (findname asks
-  // only names up to kNonStandardLen).
-  switch (name.size()) {
-    case 1: return name[0] == 'v';
-    case 2: return name == "nv";
-    case 3: return name == "cmp" || name == "jmp";
-    default: return false;
-  }
+namespace {
+
+constexpr std::array<bool, std::size(kTable)> makenonstandard() {
+  std::array<bool, std::size(kTable)> t{};
+  for (std::size_t i = 0; i < std::size(kTable); ++i) t[i] = nonstandard(kTable[i].name);
+  return t;
+}
+// findname asks only keywords: v, nv, cmp and jmp must all be in the table.
+static_assert(std::ranges::count(makenonstandard(), true) == 4);
+
+}  // namespace
+
+bool nonstandard(const Item* keyword) {
+  static constexpr std::array<bool, std::size(kTable)> kNonStandard = makenonstandard();
+  return kNonStandard[static_cast<std::size_t>(keyword - kTable)];
 }
 
 }  // namespace quarl

@@ -64,7 +64,16 @@ inline const Item* findkeyword(std::string_view name) { return findkeyword(name,
 
 // The 8080-flavoured spellings that draw the "Non-standard syntax" warning
 // wherever a name is looked up.
-bool nonstandard(std::string_view name);
-constexpr std::size_t kNonStandardLen = 3;  // none is longer
+constexpr bool nonstandard(std::string_view name) {
+  switch (name.size()) {
+    case 1: return name[0] == 'v';
+    case 2: return name == "nv";
+    case 3: return name == "cmp" || name == "jmp";
+    default: return false;
+  }
+}
+// The same for a keyword findkeyword gave: each of these spellings is one,
+// so a name that is no keyword is none of them.
+bool nonstandard(const Item* keyword);
 
 }  // namespace quarl
