@@ -19,7 +19,20 @@ constexpr std::array<bool, 128> makenumcont() {
 }
 constexpr std::array<bool, 128> kNumCont = makenumcont();
 
-int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+constexpr int lower(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// For each byte after a name's first: 0 where it ends the name, '$' where
+// it is skipped, else the byte as the name keeps it (lower case).
+constexpr std::array<unsigned char, 256> makenamecont() {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 128; ++c) {
+    CharClass k = detail::kClasses[static_cast<std::size_t>(c)];
+    if (k == ClassLetter || k == ClassDigit) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(lower(c));
+  }
+  t['$'] = '$';
+  return t;
+}
+constexpr std::array<unsigned char, 256> kNameCont = makenamecont();
 
 // The string buffer of the token being read.
 class StrBuf {
@@ -244,10 +257,11 @@ int fasttoken(SourceLayer& a) {
       std::uint32_t hash = namehashstep(kNameHashStart, lower(c));
       name.putinroom(lower(c));
       for (; p < end; ++p) {
-        if (*p == '$') continue;
-        if (!namepart(*p)) break;
-        hash = namehashstep(hash, lower(*p));
-        name.putinroom(lower(*p));
+        const unsigned char l = kNameCont[*p];
+        if (l == '$') continue;
+        if (l == 0) break;
+        hash = namehashstep(hash, l);
+        name.putinroom(l);
       }
       if (p == end) return kSlowToken;
       takeafter();
