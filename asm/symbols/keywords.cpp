@@ -1,6 +1,5 @@
 #include "symbols/keywords.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <array>
 #include <iterator>
@@ -244,12 +243,22 @@ constexpr std::array<bool, std::size(kTable)> makenonstandard() {
   for (std::size_t i = 0; i < std::size(kTable); ++i) t[i] = nonstandard(kTable[i].name);
   return t;
 }
-// findname asks only keywords: v, nv, cmp and jmp must all be in the table.
-static_assert(std::ranges::count(makenonstandard(), true) == 4);
+// findname asks only keywords: v, nv, cmp and jmp must all be in the
+// table, and nonstandard() looks only at their kinds.
+constexpr bool nonstandardkinds() {
+  int found = 0;
+  for (const Item& k : kTable) {
+    if (!nonstandard(k.name)) continue;
+    if (k.kind != ALUOP && k.kind != JPOP && k.kind != JPCOND) return false;
+    ++found;
+  }
+  return found == 4;
+}
+static_assert(nonstandardkinds());
 
 }  // namespace
 
-bool nonstandard(const Item* keyword) {
+bool nonstandardentry(const Item* keyword) {
   static constexpr std::array<bool, std::size(kTable)> kNonStandard = makenonstandard();
   return kNonStandard[static_cast<std::size_t>(keyword - kTable)];
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "symbols/items.h"
+#include "symbols/tokens.h"
 
 namespace quarl {
 
@@ -73,7 +74,12 @@ constexpr bool nonstandard(std::string_view name) {
   }
 }
 // The same for a keyword findkeyword gave: each of these spellings is one,
-// so a name that is no keyword is none of them.
-bool nonstandard(const Item* keyword);
+// so a name that is no keyword is none of them. Asked for every keyword
+// read, so the kinds settle most without a call.
+bool nonstandardentry(const Item* keyword);
+inline bool nonstandard(const Item* keyword) {
+  const int k = keyword->kind;
+  return (k == ALUOP || k == JPOP || k == JPCOND) && nonstandardentry(keyword);
+}
 
 }  // namespace quarl
