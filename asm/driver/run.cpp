@@ -109,6 +109,14 @@ void dropoutputs(Assembler& a, Outputs& out) {
   setliststream(a.list, a.out);
 }
 
+// The listing goes to its file from now on, which starts with the text held
+// back so far.
+void startlisting(Assembler& a, Outputs& out) {
+  setliststream(a.list, a.list.file.get());
+  std::string early = out.early.take();
+  std::fwrite(early.data(), 1, early.size(), a.list.stream);
+}
+
 // Starts the pending outputs over and gives them what they were held back
 // from: the AMSDOS header's room and the listing's text so far. strict: a
 // file that cannot start over ends the run (the fatal path leaves it as it
@@ -125,10 +133,8 @@ void commitoutputs(Assembler& a, Outputs& out, bool strict) {
   }
   if (out.listpending) {
     out.listpending = false;
-    std::string early = out.early.take();
     if (a.files->startover(a.list.file)) {
-      setliststream(a.list, a.list.file.get());
-      std::fwrite(early.data(), 1, early.size(), a.list.stream);
+      startlisting(a, out);
     } else {
       takelistfile(a.list).reset();
       setliststream(a.list, a.out);
@@ -155,9 +161,7 @@ void stageoutputs(Assembler& a, Outputs& out) {
       out.listpending = false;
       out.listtarget = takelistfile(a.list);
       setlistfile(a.list, std::move(scratch));
-      setliststream(a.list, a.list.file.get());
-      std::string early = out.early.take();
-      std::fwrite(early.data(), 1, early.size(), a.list.stream);
+      startlisting(a, out);
     }
   }
 }

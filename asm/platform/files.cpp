@@ -35,6 +35,31 @@ FilePtr HostFiles::openwrite(std::string_view name, bool* created) {
 
 namespace {
 
+// The seek of a memory stream of size bytes standing at pos, as fseek would
+// make it: pos moves and *offset becomes the new place; -1 with errno for a
+// place before the start or past what an offset can hold.
+int seekwithin(std::size_t& pos, std::size_t size, off64_t* offset, int whence) {
+  long long base;
+  switch (whence) {
+    case SEEK_SET: base = 0; break;
+    case SEEK_CUR: base = static_cast<long long>(pos); break;
+    case SEEK_END: base = static_cast<long long>(size); break;
+    default: errno = EINVAL; return -1;
+  }
+  long long off = *offset;
+  if (off > 0 && base > std::numeric_limits<long long>::max() - off) {
+    errno = EOVERFLOW;
+    return -1;
+  }
+  if (base + off < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  pos = static_cast<std::size_t>(base + off);
+  *offset = base + off;
+  return 0;
+}
+
 // The stream behind HostFiles::openscratch: blocks of memory, or an unnamed
 // temporary file once it has grown past kScratchInMemory.
 class Spill {
@@ -135,19 +160,7 @@ class Spill {
       *offset = at;
       return 0;
     }
-    long long base = whence == SEEK_SET   ? 0
-                     : whence == SEEK_CUR ? static_cast<long long>(s.pos_)
-                     : whence == SEEK_END ? static_cast<long long>(s.size_)
-                                          : -1;
-    long long off = *offset;
-    if (base < 0 || off < -base ||
-        (off > 0 && off > std::numeric_limits<long long>::max() - base)) {
-      errno = EINVAL;
-      return -1;
-    }
-    s.pos_ = static_cast<std::size_t>(base + off);
-    *offset = base + off;
-    return 0;
+    return seekwithin(s.pos_, s.size_, offset, whence);
   }
 
   static int close(void* c) {
@@ -239,25 +252,7 @@ struct MemoryFiles::Cookie {
 
   static int seek(void* c, off64_t* offset, int whence) {
     auto* k = static_cast<Cookie*>(c);
-    long long base;
-    switch (whence) {
-      case SEEK_SET: base = 0; break;
-      case SEEK_CUR: base = static_cast<long long>(k->pos); break;
-      case SEEK_END: base = static_cast<long long>(k->bytes().size()); break;
-      default: errno = EINVAL; return -1;
-    }
-    long long off = *offset;
-    if (off > 0 && base > std::numeric_limits<long long>::max() - off) {
-      errno = EOVERFLOW;
-      return -1;
-    }
-    if (base + off < 0) {
-      errno = EINVAL;
-      return -1;
-    }
-    k->pos = static_cast<std::size_t>(base + off);
-    *offset = base + off;
-    return 0;
+    return seekwithin(k->pos, k->bytes().size(), offset, whence);
   }
 
   static int close(void* c) {

@@ -238,17 +238,12 @@ const Item* findkeyword(std::string_view name, std::uint32_t hash) {
 
 namespace {
 
-constexpr std::array<bool, std::size(kTable)> makenonstandard() {
-  std::array<bool, std::size(kTable)> t{};
-  for (std::size_t i = 0; i < std::size(kTable); ++i) t[i] = nonstandard(kTable[i].name);
-  return t;
-}
 // findname asks only keywords: v, nv, cmp and jmp must all be in the
 // table, and nonstandard() looks only at their kinds.
 constexpr bool nonstandardkinds() {
   int found = 0;
   for (const Item& k : kTable) {
-    if (!nonstandard(k.name)) continue;
+    if (!nonstandard(std::string_view(k.name))) continue;
     if (k.kind != ALUOP && k.kind != JPOP && k.kind != JPCOND) return false;
     ++found;
   }
@@ -257,10 +252,5 @@ constexpr bool nonstandardkinds() {
 static_assert(nonstandardkinds());
 
 }  // namespace
-
-bool nonstandardentry(const Item* keyword) {
-  static constexpr std::array<bool, std::size(kTable)> kNonStandard = makenonstandard();
-  return kNonStandard[static_cast<std::size_t>(keyword - kTable)];
-}
 
 }  // namespace quarl

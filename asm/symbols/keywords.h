@@ -75,11 +75,10 @@ constexpr bool nonstandard(std::string_view name) {
 }
 // The same for a keyword findkeyword gave: each of these spellings is one,
 // so a name that is no keyword is none of them. Asked for every keyword
-// read, so the kinds settle most without a call.
-bool nonstandardentry(const Item* keyword);
+// read, so the kinds settle most before the name is looked at.
 inline bool nonstandard(const Item* keyword) {
   const int k = keyword->kind;
-  return (k == ALUOP || k == JPOP || k == JPCOND) && nonstandardentry(keyword);
+  return (k == ALUOP || k == JPOP || k == JPCOND) && nonstandard(std::string_view(keyword->name));
 }
 
 }  // namespace quarl
