@@ -67,19 +67,21 @@ void writedeps(Assembler& a, const std::vector<FileId>& keep) {
     writefailed(a, kMsgDepsName, bad);
     return;
   }
-  // As the symbol file: opened without emptying it, so that a file of the
-  // run's own is refused intact.
-  Files& files = *a.files;
-  FilePtr f = files.openwrite(name);
-  FileId id = files.id(f.get());
+  // As the symbol file: written aside, so that a file of the run's own is
+  // refused intact.
+  OutputFile f = a.files->create(name);
+  const FileId& id = f.target();
   bool ours =
       std::any_of(keep.begin(), keep.end(), [&id](const FileId& k) { return samefile(k, id); });
-  if (!f || ours || !files.startover(f)) {
+  if (!f || ours) {
     writefailed(a, kMsgDepsCreate, name);
     return;
   }
-  bool ok = std::fwrite(rule.data(), 1, rule.size(), f.get()) == rule.size();
-  if (!closefile(std::move(f))) ok = false;
+  bool ok = std::fwrite(rule.data(), 1, rule.size(), f.stream()) == rule.size();
+  if (!ok)
+    f.discard();
+  else if (!f.commit())
+    ok = false;
   if (!ok) writefailed(a, kMsgDepsWrite, name);
 }
 

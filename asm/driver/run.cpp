@@ -22,34 +22,21 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 // Names that would write over the source are refused before anything is
 // created, so the source survives a mistyped command line.
-void refuseoverwrite(Assembler& a, bool listfile) {
+void refuseoverwrite(Assembler& a, bool listing) {
   Files& files = *a.files;
   FileId source = files.id(a.src.srcstack[0].file.stream());
   if (a.opt.objout && samefile(files.id(a.opt.objname), source))
     fatalname(a, kMsgNoObject, a.opt.objname);
-  if (listfile && samefile(files.id(a.opt.listname), source))
+  if (listing && samefile(files.id(a.opt.listname), source))
     fatalname(a, kMsgNoListing, a.opt.listname);
 }
 
-// The object and listing files are created at the start, so that a name
-// that cannot be created fails before any work; but nothing is written to
-// them, and they are not even started over, until pass 1 has opened every input
-// (an include file or an rsym file may be named by -o or -x). Until then
-// the listing, which only a fatal end writes to in pass 1, collects in
-// memory. After an error in pass 1 (a refused definition line, say) pass 2
-// may take another way through the source and open an input pass 1 did
-// not, so then, where an output is a regular file (which holds something to
-// lose), pass 2 writes it into a scratch file, and the file itself is
-// started over and given the scratch file's bytes only when every input is
-// known. A clean pass 1 is followed step by step, and its outputs are
-// written in place: held aside, a listing costs a run more time than its
-// assembly.
-struct Outputs {
-  bool objpending = false, listpending = false;
-  bool objcreated = false, listcreated = false;  // the run made the file
-  MemoryStream early;
-  FilePtr objtarget, listtarget;  // the named files while pass 2 writes scratch files
-};
+// The object and listing are created at the start, so that a name that
+// cannot be written fails before any work; each is written aside and gets
+// its name only at the end of the run (OutputFile). An output that is one
+// of the inputs (an include file or an rsym file may be named by -o or -x)
+// is refused when the inputs are known, at the end of each pass, before
+// anything is replaced.
 
 bool isinput(const Assembler& a, const FileId& id) {
   auto in = [&id](const std::vector<FileId>& files) {
@@ -59,198 +46,73 @@ bool isinput(const Assembler& a, const FileId& id) {
   return in(a.src.inputs) || in(a.sym.inputs);
 }
 
-void openobject(Assembler& a, Outputs& out) {
-  setobjfile(a.obj, a.files->openwrite(a.opt.objname, &out.objcreated));
-  if (!a.obj.stream) fatalname(a, kMsgNoObject, a.opt.objname);
-  out.objpending = true;
+// An output named for the file that standard output or standard error
+// already writes is written through that stream, in order with the rest
+// of what goes there; opened a second time it would write over it.
+OutputFile openoutput(Assembler& a, const std::string& name) {
+  FileId id = a.files->id(name);
+  if (samefile(id, fileid(a.out))) return OutputFile::borrowed(a.out, id);
+  if (samefile(id, fileid(a.errout))) return OutputFile::borrowed(a.errout, id);
+  return a.files->create(name);
 }
 
-void openlisting(Assembler& a, Outputs& out) {
-  // The object file exists by now: a listing on the same file would
-  // interleave with it.
-  Files& files = *a.files;
-  if (a.obj.stream && samefile(files.id(a.opt.listname), files.id(a.obj.stream.get())))
+void openobject(Assembler& a) {
+  setobjfile(a.obj, openoutput(a, a.opt.objname));
+  if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt.objname);
+}
+
+void openlisting(Assembler& a) {
+  // A listing on the object's file would interleave with it.
+  if (objfile(a.obj) && samefile(a.files->id(a.opt.listname), objfile(a.obj).target()))
     fatalname(a, kMsgNoListing, a.opt.listname);
-  setlistfile(a.list, files.openwrite(a.opt.listname, &out.listcreated));
-  if (!a.list.file || !out.early.stream()) fatalname(a, kMsgNoListing, a.opt.listname);
-  out.listpending = true;
-  setliststream(a.list, out.early.stream());
+  setlistfile(a.list, openoutput(a, a.opt.listname));
+  if (!listfile(a.list)) fatalname(a, kMsgNoListing, a.opt.listname);
+  setliststream(a.list, listfile(a.list).stream());
 }
 
-// An output that is one of the inputs, with the message that refuses it;
-// null when there is none.
-const char* clash(const Assembler& a, const Outputs& out, std::string_view& name) {
-  if (out.objpending && isinput(a, a.files->id(a.obj.stream.get()))) {
+// Every output given up: each name keeps what it held.
+void dropoutputs(Assembler& a) {
+  setliststream(a.list, a.out);
+  objfile(a.obj).discard();
+  listfile(a.list).discard();
+}
+
+// An output that is one of the inputs read so far, with the message that
+// refuses it; null when there is none.
+const char* clash(Assembler& a, std::string_view& name) {
+  if (objfile(a.obj) && isinput(a, objfile(a.obj).target())) {
     name = a.opt.objname;
     return kMsgNoObject;
   }
-  if (out.listpending && isinput(a, a.files->id(a.list.file.get()))) {
+  if (listfile(a.list) && isinput(a, listfile(a.list).target())) {
     name = a.opt.listname;
     return kMsgNoListing;
   }
   return nullptr;
 }
 
-// An output closed untouched, or removed when the run created it (and the
-// name still leads to it).
-void dropfile(Files& files, FilePtr f, bool created, std::string_view name) {
-  bool remove = created && samefile(files.id(name), files.id(f.get()));
-  f.reset();
-  if (remove) files.remove(name);
-}
-
-// A refused run leaves the files as they were: each pending output closed
-// untouched, or removed when the run created it.
-void dropoutputs(Assembler& a, Outputs& out) {
-  Files& files = *a.files;
-  if (out.objpending) dropfile(files, takeobjfile(a.obj), out.objcreated, a.opt.objname);
-  if (out.listpending) dropfile(files, takelistfile(a.list), out.listcreated, a.opt.listname);
-  out.objpending = out.listpending = false;
-  setliststream(a.list, a.out);
-}
-
-// The listing goes to its file from now on, which starts with the text held
-// back so far.
-void startlisting(Assembler& a, Outputs& out) {
-  setliststream(a.list, a.list.file.get());
-  std::string early = out.early.take();
-  std::fwrite(early.data(), 1, early.size(), a.list.stream);
-}
-
-// Starts the pending outputs over and gives them what they were held back
-// from: the AMSDOS header's room and the listing's text so far. strict: a
-// file that cannot start over ends the run (the fatal path leaves it as it
-// is).
-void commitoutputs(Assembler& a, Outputs& out, bool strict) {
-  if (out.objpending) {
-    out.objpending = false;
-    if (a.files->startover(a.obj.stream))
-      objstart(a);
-    else if (strict)
-      fatalname(a, kMsgNoObject, a.opt.objname);
-    else
-      takeobjfile(a.obj).reset();
-  }
-  if (out.listpending) {
-    out.listpending = false;
-    if (a.files->startover(a.list.file)) {
-      startlisting(a, out);
-    } else {
-      takelistfile(a.list).reset();
-      setliststream(a.list, a.out);
-      if (strict) fatalname(a, kMsgNoListing, a.opt.listname);
-    }
-  }
-}
-
-// The pending outputs that are regular files go to scratch files for pass
-// 2, which start as the files would have; without a scratch file an output
-// is written in place (commitoutputs).
-void stageoutputs(Assembler& a, Outputs& out) {
-  Files& files = *a.files;
-  if (out.objpending && files.id(a.obj.stream.get()).exists) {
-    if (FilePtr scratch = files.openscratch()) {
-      out.objpending = false;
-      out.objtarget = takeobjfile(a.obj);
-      setobjfile(a.obj, std::move(scratch));
-      objstart(a);
-    }
-  }
-  if (out.listpending && files.id(a.list.file.get()).exists) {
-    if (FilePtr scratch = files.openscratch()) {
-      out.listpending = false;
-      out.listtarget = takelistfile(a.list);
-      setlistfile(a.list, std::move(scratch));
-      startlisting(a, out);
-    }
-  }
-}
-
-// End of pass 1, when every input pass 1 reads has been opened: refuse an
-// output that is one of them, else start writing the outputs.
-void settleoutputs(Assembler& a, Outputs& out) {
+// End of a pass, when every input it reads has been opened: an output that
+// is one of them is refused, and no output replaces its name.
+void refuseinputs(Assembler& a) {
   std::string_view name;
-  if (const char* msg = clash(a, out, name)) {
+  if (const char* msg = clash(a, name)) {
     std::string refused(name);
-    dropoutputs(a, out);
+    dropoutputs(a);
     fatalname(a, msg, refused);
   }
-  if (a.err.exitstatus != 0) stageoutputs(a, out);
-  commitoutputs(a, out, true);
 }
 
-// Copies what a scratch file holds to the end of f; false when the scratch
-// file could not be read back (a failed write to f shows in its error flag).
-bool copyscratch(std::FILE* scratch, std::FILE* f) {
-  if (std::fflush(scratch) != 0 || std::fseek(scratch, 0, SEEK_SET) != 0) return false;
-  char buf[16 * 1024];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, scratch)) != 0)
-    if (std::fwrite(buf, 1, n, f) != n) break;
-  return !std::ferror(scratch);
-}
-
-// The end of pass 2, or a fatal end in it: every input is known. An output
-// that is one of them is refused, as after pass 1, and its file left as it
-// was (removed when the run made it); else each named file starts over
-// with its scratch file's bytes, and takes its place. strict: a refusal or
-// a file that cannot start over ends the run (a fatal end is ending it).
-void unstageoutputs(Assembler& a, Outputs& out, bool strict) {
-  Files& files = *a.files;
-  auto refused = [&](const FilePtr& target) {
-    return target && isinput(a, files.id(target.get()));
-  };
-  const char* msg = refused(out.objtarget)    ? kMsgNoObject
-                    : refused(out.listtarget) ? kMsgNoListing
-                                              : nullptr;
-  if (msg) {
-    std::string name(msg == kMsgNoObject ? a.opt.objname : a.opt.listname);
-    setliststream(a.list, a.out);
-    if (out.objtarget) {
-      takeobjfile(a.obj).reset();
-      dropfile(files, std::move(out.objtarget), out.objcreated, a.opt.objname);
-    }
-    if (out.listtarget) {
-      takelistfile(a.list).reset();
-      dropfile(files, std::move(out.listtarget), out.listcreated, a.opt.listname);
-    }
-    if (strict) fatalname(a, msg, name);
+// A fatal end in a pass: the outputs take what was written, as far as it
+// went, unless one of them is an input read so far.
+void settleonfatal(Assembler& a) {
+  std::string_view name;
+  if (clash(a, name)) {
+    dropoutputs(a);
     return;
   }
-  if (out.objtarget) {
-    FilePtr scratch = takeobjfile(a.obj);
-    if (files.startover(out.objtarget)) {
-      if (!copyscratch(scratch.get(), out.objtarget.get())) objwritefailed(a.obj);
-      setobjfile(a.obj, std::move(out.objtarget));
-    } else {
-      out.objtarget.reset();
-      if (strict) fatalname(a, kMsgNoObject, a.opt.objname);
-    }
-  }
-  if (out.listtarget) {
-    FilePtr scratch = takelistfile(a.list);
-    const bool onscratch = a.list.stream == scratch.get();
-    if (files.startover(out.listtarget)) {
-      if (!copyscratch(scratch.get(), out.listtarget.get()))
-        writefailed(a, kMsgListingWrite, a.opt.listname);
-      if (onscratch) setliststream(a.list, out.listtarget.get());
-      setlistfile(a.list, std::move(out.listtarget));
-    } else {
-      out.listtarget.reset();
-      if (onscratch) setliststream(a.list, a.out);
-      if (strict) fatalname(a, kMsgNoListing, a.opt.listname);
-    }
-  }
-}
-
-// A fatal end before the outputs were settled: they take what was written
-// as they would have, unless one of them is an input read so far.
-void settleonfatal(Assembler& a, Outputs& out) {
-  std::string_view name;
-  if (clash(a, out, name))
-    dropoutputs(a, out);
-  else
-    commitoutputs(a, out, false);
+  setliststream(a.list, a.out);
+  objfile(a.obj).commit();
+  listfile(a.list).commit();
 }
 
 // The files a symbol file must not overwrite: the inputs, the object and
@@ -259,8 +121,8 @@ std::vector<FileId> ownfiles(const Assembler& a) {
   std::vector<FileId> files = a.src.inputs;
   files.insert(files.end(), a.sym.inputs.begin(), a.sym.inputs.end());
   // The standard streams are the host's whatever files the run reads.
-  for (std::FILE* f : {a.obj.stream.get(), a.list.file.get()})
-    if (f) files.push_back(a.files->id(f));
+  for (const OutputFile* f : {&a.obj.file, &a.list.file})
+    if (*f) files.push_back(f->target());
   for (std::FILE* f : {a.out, a.errout}) files.push_back(fileid(f));
   return files;
 }
@@ -268,12 +130,10 @@ std::vector<FileId> ownfiles(const Assembler& a) {
 // A listing lost on a full disk must not pass as success; standard output
 // is checked by the caller.
 void closelisting(Assembler& a) {
-  FilePtr f = takelistfile(a.list);
+  OutputFile& f = listfile(a.list);
   if (!f) return;
   setliststream(a.list, a.out);
-  bool failed = std::ferror(f.get()) != 0;
-  if (!closefile(std::move(f))) failed = true;
-  if (failed) writefailed(a, kMsgListingWrite, a.opt.listname);
+  if (!f.commit()) writefailed(a, kMsgListingWrite, a.opt.listname);
 }
 
 void settimestamp(Assembler& a) {
@@ -317,23 +177,30 @@ int assemble(Assembler& a) {
   Options& o = a.opt;
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
-  bool listfile = !o.nolisting && !o.liststdout;
-  refuseoverwrite(a, listfile);
-  Outputs out;
+  bool listing = !o.nolisting && !o.liststdout;
+  refuseoverwrite(a, listing);
   try {
-    if (o.objout) openobject(a, out);
-    if (listfile) openlisting(a, out);
+    if (o.objout) openobject(a);
+    if (listing) openlisting(a);
     if (!storecreate(a.store)) fatalname(a, kMsgNoTemp, o.tmpname);
     settimestamp(a);
     liststart(a.list, o, sameoutput(a.out, a.errout));
     settitle(a.list, o.filearg);
+  } catch (const FatalExit&) {
+    // Nothing was assembled: every name keeps what it held.
+    dropoutputs(a);
+    throw;
+  }
 
+  try {
     passreset(a);
     parsepass(a);
     passend(a);
-    settleoutputs(a, out);
+    refuseinputs(a);
+    objstart(a);
   } catch (const FatalExit&) {
-    settleonfatal(a, out);
+    objstart(a);
+    settleonfatal(a);
     throw;
   }
 
@@ -344,11 +211,12 @@ int assemble(Assembler& a) {
   try {
     parsepass(a);
     passend(a);
+    // Pass 2 may have opened an input that pass 1 did not.
+    refuseinputs(a);
   } catch (const FatalExit&) {
-    unstageoutputs(a, out, false);
+    settleonfatal(a);
     throw;
   }
-  unstageoutputs(a, out, true);
 
   // Taken while the object file is still open: the symbol file may be
   // none of the files the run read or wrote.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "diagnostics/errors.h"
-#include "platform/hostfile.h"
+#include "platform/outfile.h"
 
 namespace quarl {
 
@@ -21,7 +21,7 @@ constexpr int kPageEnd = 65;               // pageline a page is padded to witho
 constexpr int kSheetLines = 66;            // lines of a whole page without form feeds
 
 struct ListingState {
-  FilePtr file;                 // the listing file, when the listing is one
+  OutputFile file;              // the listing file, when the listing is one
   std::FILE* stream = nullptr;  // where listing lines go: file or standard output
   int pageline = 0;             // lines used on this page; 0: not started
   int pagenum = 1;
@@ -52,8 +52,8 @@ inline void settitle(ListingState& l, std::string_view title) { l.pagetitle = ti
 // Where listing lines go (standard output, or the listing file once it may
 // be written); the file the run keeps for the listing, or none.
 inline void setliststream(ListingState& l, std::FILE* f) { l.stream = f; }
-inline void setlistfile(ListingState& l, FilePtr f) { l.file = std::move(f); }
-inline FilePtr takelistfile(ListingState& l) { return std::move(l.file); }
+inline void setlistfile(ListingState& l, OutputFile f) { l.file = std::move(f); }
+inline OutputFile& listfile(ListingState& l) { return l.file; }
 
 // True when the current line goes to the listing; forced lines (if and
 // else) are listed even where a false section starts.

@@ -30,11 +30,11 @@ void failed(OutputLayer& a) { a.obj.writefailed = true; }
 // Every write to the object file goes through these; a failure is noted
 // and reported once at the end, without stopping the run.
 void writeraw(OutputLayer& a, const std::uint8_t* p, std::size_t n) {
-  if (n != 0 && std::fwrite(p, 1, n, a.obj.stream.get()) != n) failed(a);
+  if (n != 0 && std::fwrite(p, 1, n, a.obj.file.stream()) != n) failed(a);
 }
 
 void writechar(OutputLayer& a, int c) {
-  if (std::fputc(c, a.obj.stream.get()) == EOF) failed(a);
+  if (std::fputc(c, a.obj.file.stream()) == EOF) failed(a);
 }
 
 void writezeros(OutputLayer& a, std::size_t n) {
@@ -49,7 +49,7 @@ void writezeros(OutputLayer& a, std::size_t n) {
 // hexbyte cannot report a failed fputc, but the stream's error indicator
 // keeps it.
 void checkstream(OutputLayer& a) {
-  if (std::ferror(a.obj.stream.get())) failed(a);
+  if (std::ferror(a.obj.file.stream())) failed(a);
 }
 
 // Gap fill is raw zeros in the image forms only; hex records carry their
@@ -83,20 +83,23 @@ void amsdosfinish(OutputLayer& a) {
   checkstream(a);
   // A stream that cannot go back (a pipe) must not get the header behind
   // the data: the run fails with the image as it stands.
-  std::FILE* f = a.obj.stream.get();
+  // The header goes where the image began, which is not the start of the
+  // file when the object shares standard output with other text; a stream
+  // that only appends would put it behind the data.
+  std::FILE* f = a.obj.file.stream();
   const long end = std::ftell(f);
-  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+  if (end < 0 || std::fseek(f, a.obj.headerat, SEEK_SET) != 0) {
     failed(a);
     return;
   }
   writeraw(a, h.data(), kAmsdosFilled);
-  // Back to the end of the image: the file is cut where its stream stands
-  // when it is closed.
+  if (std::ftell(f) != a.obj.headerat + static_cast<long>(kAmsdosFilled)) failed(a);
+  // Back to the end of the image, where the next byte would go.
   if (std::fseek(f, end, SEEK_SET) != 0) failed(a);
 }
 
 void hexend(OutputLayer& a) {
-  std::FILE* f = a.obj.stream.get();
+  std::FILE* f = a.obj.file.stream();
   writechar(a, ':');
   if (a.stmt.startset) {
     int hi = a.stmt.startaddr >> 8, lo = a.stmt.startaddr & 0xFF;
@@ -117,13 +120,15 @@ void hexend(OutputLayer& a) {
 void objpassstart(ObjectState& o) { o.objaddr = 0; }
 
 void objstart(OutputLayer& a) {
-  if (!a.opt.amsdos || !a.obj.stream) return;
+  if (!a.opt.amsdos || !a.obj.file) return;
+  const long at = std::ftell(a.obj.file.stream());
+  a.obj.headerat = at < 0 ? 0 : at;
   writezeros(a, kAmsdosHeader);
 }
 
 void putobj(OutputLayer& a, std::uint8_t b) {
   ObjectState& o = a.obj;
-  if (!a.pass2 || !a.opt.objout || !o.stream) return;
+  if (!a.pass2 || !a.opt.objout || !o.file) return;
   o.objbuf[o.objlen++] = b;
   // A hex record must not run past FFFFh: the next one starts at 0000h.
   if (o.objlen == kObjRecord || static_cast<std::int64_t>(o.objaddr + o.objlen) == kAddressSpace)
@@ -135,9 +140,9 @@ void flushobj(OutputLayer& a) {
   std::size_t k = o.objlen;
   if (!a.pass2 || !a.opt.objout) return;
   o.bytecount += static_cast<std::uint32_t>(k);
-  if (k == 0 || !o.stream) return;
+  if (k == 0 || !o.file) return;
 
-  std::FILE* f = o.stream.get();
+  std::FILE* f = o.file.stream();
   const int hi = o.objaddr >> 8, lo = o.objaddr & 0xFF;
   if (a.opt.hexout) {
     writechar(a, ':');
@@ -178,7 +183,7 @@ void OutputLayer::writeorg(std::uint16_t from, std::uint16_t v, bool begun) {
     std::int64_t at = from == 0 ? kAddressSpace : from;
     if (v < at)
       errflag(a, ErrG);
-    else if (a.opt.objout && a.obj.stream)
+    else if (a.opt.objout && a.obj.file)
       writezeros(a, static_cast<std::size_t>(v - at));
   }
   a.obj.objaddr = v;
@@ -190,20 +195,25 @@ void OutputLayer::writedefs(std::int16_t n) {
   flushobj(a);
   // Our own address, not loccnt: inside a phase loccnt is the phased one.
   a.obj.objaddr = static_cast<std::uint16_t>(a.obj.objaddr + n);
-  if (imagefill(a) && a.obj.stream && n > 0) writezeros(a, static_cast<std::size_t>(n));
+  if (imagefill(a) && a.obj.file && n > 0) writezeros(a, static_cast<std::size_t>(n));
 }
 
 void objfinish(OutputLayer& a) {
-  if (!a.opt.objout || !a.obj.stream) return;
+  if (!a.opt.objout || !a.obj.file) return;
   flushobj(a);
   if (a.opt.hexout)
     hexend(a);
   else if (a.opt.amsdos)
     amsdosfinish(a);
-  if (std::fflush(a.obj.stream.get()) != 0) failed(a);
+  if (std::fflush(a.obj.file.stream()) != 0) failed(a);
   checkstream(a);
-  // Closed here rather than at exit, so a failing close is reported too.
-  if (!closefile(std::move(a.obj.stream))) failed(a);
+  // The name gets the object here, closed rather than at exit so that a
+  // failing close is reported too; an object that lost a write leaves the
+  // older file as it was.
+  if (a.obj.writefailed)
+    a.obj.file.discard();
+  else if (!a.obj.file.commit())
+    failed(a);
 
   if (a.obj.writefailed) writefailed(a, kMsgObjectWrite, a.opt.objname);
 }

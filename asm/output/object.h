@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "diagnostics/messages.h"
-#include "platform/hostfile.h"
+#include "platform/outfile.h"
 
 namespace quarl {
 
@@ -16,7 +16,8 @@ constexpr std::size_t kObjRecord = 16;      // bytes of one hex data record
 constexpr std::size_t kAmsdosHeader = 128;  // reserved at the start of an AMSDOS file
 
 struct ObjectState {
-  FilePtr stream;  // the object file; null under -b
+  OutputFile file;  // the object file; empty under -b
+  long headerat = 0;  // where the AMSDOS header goes in it
   std::array<std::uint8_t, kObjRecord> objbuf{};
   std::size_t objlen = 0;
   std::uint16_t objaddr = 0;    // address of the first byte in objbuf
@@ -28,15 +29,15 @@ struct ObjectState {
 // counts carry on.
 void objpassstart(ObjectState& o);
 
-// The object file the run writes, or none; taken back to be closed or
+// The object file the run writes, or none; taken back to be committed or
 // refused.
-inline void setobjfile(ObjectState& o, FilePtr f) { o.stream = std::move(f); }
-inline FilePtr takeobjfile(ObjectState& o) { return std::move(o.stream); }
+inline void setobjfile(ObjectState& o, OutputFile f) { o.file = std::move(f); }
+inline OutputFile& objfile(ObjectState& o) { return o.file; }
 // A write to the object that failed outside these writers: reported at
 // the end with the rest.
 inline void objwritefailed(ObjectState& o) { o.writefailed = true; }
 
-// Right after the object file is created: room for the AMSDOS header.
+// Before pass 2 writes the object: room for the AMSDOS header.
 void objstart(OutputLayer& a);
 
 // A byte of the statement leaving the emit buffer, in pass 2.

@@ -29,9 +29,7 @@ FilePtr HostFiles::openread(std::string_view name) {
   return f;
 }
 
-FilePtr HostFiles::openwrite(std::string_view name, bool* created) {
-  return openoutput(name, created);
-}
+OutputFile HostFiles::create(std::string_view name) { return createoutput(name); }
 
 namespace {
 
@@ -60,122 +58,8 @@ int seekwithin(std::size_t& pos, std::size_t size, off64_t* offset, int whence) 
   return 0;
 }
 
-// The stream behind HostFiles::openscratch: blocks of memory, or an unnamed
-// temporary file once it has grown past kScratchInMemory.
-class Spill {
- public:
-  static FilePtr open() {
-    auto* s = new Spill;
-    cookie_io_functions_t io{&Spill::read, &Spill::write, &Spill::seek, &Spill::close};
-    std::FILE* f = fopencookie(s, "w+b", io);
-    if (!f) delete s;
-    return FilePtr(f);
-  }
-
- private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t size_ = 0, pos_ = 0;
-  std::FILE* disk_ = nullptr;
-
-  static Spill& of(void* c) { return *static_cast<Spill*>(c); }
-
-  // Moves what memory holds into a temporary file; false when none can be
-  // made or written.
-  bool spill() {
-    FilePtr disk(std::tmpfile());
-    if (!disk) return false;
-    for (std::size_t at = 0; at < size_; at += kBlock)
-      if (std::fwrite(blocks_[at / kBlock].get(), 1, std::min(kBlock, size_ - at), disk.get()) !=
-          std::min(kBlock, size_ - at))
-        return false;
-    if (fseeko(disk.get(), static_cast<off_t>(pos_), SEEK_SET) != 0) return false;
-    blocks_.clear();
-    disk_ = disk.release();
-    return true;
-  }
-
-  static ssize_t write(void* c, const char* buf, std::size_t n) {
-    Spill& s = of(c);
-    if (!s.disk_ && s.pos_ + n > HostFiles::kScratchInMemory && !s.spill()) {
-      errno = ENOSPC;
-      return 0;
-    }
-    if (s.disk_) {
-      std::size_t done = std::fwrite(buf, 1, n, s.disk_);
-      s.pos_ += done;
-      return done == n ? static_cast<ssize_t>(n) : 0;
-    }
-    // A gap left by a seek past the end reads as zeros.
-    if (s.pos_ > s.size_) {
-      std::size_t gap = s.pos_ - s.size_;
-      s.pos_ = s.size_;
-      s.put(nullptr, gap);
-    }
-    s.put(buf, n);
-    return static_cast<ssize_t>(n);
-  }
-
-  // n bytes at pos_, zeros when buf is null, growing the blocks as needed.
-  void put(const char* buf, std::size_t n) {
-    while (n != 0) {
-      std::size_t b = pos_ / kBlock, off = pos_ % kBlock, k = std::min(n, kBlock - off);
-      if (b == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-      if (buf) {
-        std::memcpy(blocks_[b].get() + off, buf, k);
-        buf += k;
-      } else {
-        std::memset(blocks_[b].get() + off, 0, k);
-      }
-      pos_ += k;
-      n -= k;
-      size_ = std::max(size_, pos_);
-    }
-  }
-
-  static ssize_t read(void* c, char* buf, std::size_t n) {
-    Spill& s = of(c);
-    if (s.disk_) {
-      std::size_t got = std::fread(buf, 1, n, s.disk_);
-      s.pos_ += got;
-      return std::ferror(s.disk_) ? -1 : static_cast<ssize_t>(got);
-    }
-    std::size_t got = 0;
-    while (got < n && s.pos_ < s.size_) {
-      std::size_t off = s.pos_ % kBlock, k = std::min({n - got, kBlock - off, s.size_ - s.pos_});
-      std::memcpy(buf + got, s.blocks_[s.pos_ / kBlock].get() + off, k);
-      s.pos_ += k, got += k;
-    }
-    return static_cast<ssize_t>(got);
-  }
-
-  static int seek(void* c, off64_t* offset, int whence) {
-    Spill& s = of(c);
-    if (s.disk_) {
-      if (fseeko(s.disk_, *offset, whence) != 0) return -1;
-      off_t at = ftello(s.disk_);
-      if (at < 0) return -1;
-      s.pos_ = static_cast<std::size_t>(at);
-      *offset = at;
-      return 0;
-    }
-    return seekwithin(s.pos_, s.size_, offset, whence);
-  }
-
-  static int close(void* c) {
-    Spill* s = static_cast<Spill*>(c);
-    int r = s->disk_ ? std::fclose(s->disk_) : 0;
-    delete s;
-    return r == 0 ? 0 : -1;
-  }
-};
-
 }  // namespace
 
-FilePtr HostFiles::openscratch() { return Spill::open(); }
-bool HostFiles::startover(FilePtr& f) { return startoverfile(f); }
-void HostFiles::remove(std::string_view name) { removefile(name); }
 FileId HostFiles::id(std::string_view name) { return fileid(name); }
 FileId HostFiles::id(std::FILE* f) { return fileid(f); }
 
@@ -220,7 +104,6 @@ struct MemoryFiles::Cookie {
   bool write = false;
   std::string snapshot;  // what a reader reads
   std::size_t pos = 0;
-  bool cut = false;  // startover: the file ends where the stream closes
 
   const std::string& bytes() const { return write ? node->bytes : snapshot; }
 
@@ -257,7 +140,6 @@ struct MemoryFiles::Cookie {
 
   static int close(void* c) {
     auto* k = static_cast<Cookie*>(c);
-    if (k->cut && k->pos < k->node->bytes.size()) k->node->bytes.resize(k->pos);
     if (k->owner) k->owner->streams_.erase(k->file);
     delete k;
     return 0;
@@ -265,6 +147,7 @@ struct MemoryFiles::Cookie {
 };
 
 MemoryFiles::~MemoryFiles() {
+  *self_ = nullptr;
   for (auto& [file, cookie] : streams_) cookie->owner = nullptr;
 }
 
@@ -313,49 +196,53 @@ FilePtr MemoryFiles::openread(std::string_view name) {
   return node ? open(std::move(node), true, false) : nullptr;
 }
 
-FilePtr MemoryFiles::openwrite(std::string_view name, bool* created) {
-  if (created) *created = false;
-  // A name that ends in a separator names a directory, which is not a file.
-  if (name.empty() || isdirsep(name.back())) return nullptr;
-  std::string k = key(name);
-  if (isdir(files_, k)) return nullptr;
-  std::shared_ptr<Node>& node = files_[k];
-  bool made = !node;
-  if (made) {
-    node = std::make_shared<Node>();
-    node->ino = nextino_++;
+// An output's new file, which takes its name's place when committed.
+class MemoryFiles::Place final : public OutputFile::Place {
+ public:
+  Place(std::shared_ptr<MemoryFiles*> files, std::string key, std::shared_ptr<Node> node)
+      : files_(std::move(files)), key_(std::move(key)), node_(std::move(node)) {}
+  bool replace(std::FILE*) override {
+    MemoryFiles* files = *files_;
+    if (!files || isdir(files->files_, key_)) return false;
+    files->files_[key_] = node_;
+    return true;
   }
-  FilePtr f = open(node, false, true);
-  if (!f && made) files_.erase(k);
-  if (created) *created = f && made;
-  return f;
-}
 
-FilePtr MemoryFiles::openscratch() {
+ private:
+  std::shared_ptr<MemoryFiles*> files_;
+  std::string key_;
+  std::shared_ptr<Node> node_;
+};
+
+OutputFile MemoryFiles::create(std::string_view name) {
+  // A name that ends in a separator names a directory, which is not a file.
+  if (name.empty() || isdirsep(name.back())) return {};
+  std::string k = key(name);
+  if (isdir(files_, k)) return {};
   auto node = std::make_shared<Node>();
   node->ino = nextino_++;
-  return open(std::move(node), true, true);
-}
-
-bool MemoryFiles::startover(FilePtr& f) {
-  auto it = streams_.find(f.get());
-  if (it == streams_.end() || !it->second->write) return false;
-  it->second->cut = true;
-  return true;
+  FilePtr f = open(node, true, true);
+  if (!f) return {};
+  return OutputFile(std::move(f), std::make_unique<Place>(self_, k, node), id(name));
 }
 
 void MemoryFiles::remove(std::string_view name) { files_.erase(key(name)); }
 
 FileId MemoryFiles::id(std::string_view name) {
-  std::shared_ptr<Node> node = find(name);
-  if (!node) return {};
-  return FileId{true, kMemoryDev, node->ino};
+  FileId id;
+  id.place = "memory:" + key(name);
+  if (std::shared_ptr<Node> node = find(name)) {
+    id.exists = true;
+    id.dev = kMemoryDev;
+    id.ino = node->ino;
+  }
+  return id;
 }
 
 FileId MemoryFiles::id(std::FILE* f) {
   auto it = streams_.find(f);
   if (it == streams_.end()) return {};
-  return FileId{true, kMemoryDev, it->second->node->ino};
+  return FileId{true, kMemoryDev, it->second->node->ino, {}};
 }
 
 }  // namespace quarl

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/hostfile.h"
+#include "platform/outfile.h"
 
 namespace quarl {
 
@@ -22,18 +23,9 @@ class Files {
   // a directory, no permission, a FIFO or anything else that cannot be
   // read again from its start).
   virtual FilePtr openread(std::string_view name) = 0;
-  // For writing without emptying it; created when absent (*created says
-  // whether this call made it).
-  virtual FilePtr openwrite(std::string_view name, bool* created = nullptr) = 0;
-  // A file with no name, for writing and reading back; it goes when it is
-  // closed. Null when none can be made.
-  virtual FilePtr openscratch() = 0;
-  // A file opened by openwrite, before anything was written to it, is to
-  // hold only what is written from now on: it is cut where the stream
-  // stands when it is closed (see startoverfile). Devices and pipes are
-  // written as they are; false on failure.
-  virtual bool startover(FilePtr& f) = 0;
-  virtual void remove(std::string_view name) = 0;
+  // An output: written aside and given the name by commit() (see
+  // OutputFile); empty when the name cannot be written.
+  virtual OutputFile create(std::string_view name) = 0;
   // Identity of an existing regular file, to tell two names (or a name and
   // an open stream) for one file.
   virtual FileId id(std::string_view name) = 0;
@@ -43,16 +35,8 @@ class Files {
 // The host's file system, names written DOS style (see hostname()).
 class HostFiles final : public Files {
  public:
-  // A scratch file stays in memory up to this size, then moves to an
-  // unnamed temporary file: the usual output costs no file, a huge one no
-  // memory.
-  static constexpr std::size_t kScratchInMemory = 8 << 20;
-
   FilePtr openread(std::string_view name) override;
-  FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
-  FilePtr openscratch() override;
-  bool startover(FilePtr& f) override;
-  void remove(std::string_view name) override;
+  OutputFile create(std::string_view name) override;
   FileId id(std::string_view name) override;
   FileId id(std::FILE* f) override;
 };
@@ -62,9 +46,9 @@ class HostFiles final : public Files {
 // name that other names lie under ("inc" for "inc/a.z") cannot be opened.
 //
 // A reader sees the bytes the file held when it was opened; writes made
-// later through another stream do not show in it. A writer writes into the
-// file itself: get() shows its bytes once the stream is flushed or closed.
-// A removed file lives on for the streams still open on it, as on POSIX.
+// later through another stream do not show in it. An output shows under
+// its name once committed. A removed file lives on for the streams still
+// open on it, as on POSIX.
 //
 // Streams should be closed before their MemoryFiles is destroyed; any still
 // open then are cut loose from it and stay safe to use and to close.
@@ -81,11 +65,10 @@ class MemoryFiles final : public Files {
   const std::string* get(std::string_view name) const;
 
   FilePtr openread(std::string_view name) override;
-  FilePtr openwrite(std::string_view name, bool* created = nullptr) override;
-  FilePtr openscratch() override;
-  // Only a stream opened by openwrite here can start over.
-  bool startover(FilePtr& f) override;
-  void remove(std::string_view name) override;
+  // The new bytes go to a file of no name, which takes the name's place
+  // when committed; the file the name held lives on for its readers.
+  OutputFile create(std::string_view name) override;
+  void remove(std::string_view name);
   FileId id(std::string_view name) override;
   // Streams not opened here (stdout, a host file) have no identity here.
   FileId id(std::FILE* f) override;
@@ -93,6 +76,7 @@ class MemoryFiles final : public Files {
  private:
   struct Node;
   struct Cookie;
+  class Place;
   std::shared_ptr<Node> find(std::string_view name) const;
   // For reading, writing, or both (a scratch file).
   FilePtr open(std::shared_ptr<Node> node, bool read, bool write);
@@ -100,6 +84,8 @@ class MemoryFiles final : public Files {
   std::map<std::string, std::shared_ptr<Node>> files_;
   std::map<std::FILE*, Cookie*> streams_;
   unsigned long long nextino_ = 1;
+  // Outlives this object in the places of outputs not yet committed.
+  std::shared_ptr<MemoryFiles*> self_ = std::make_shared<MemoryFiles*>(this);
 };
 
 // The host files, for a run that names none.

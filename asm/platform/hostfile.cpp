@@ -77,101 +77,11 @@ bool openstdstreams() {
   return true;
 }
 
-FilePtr openoutput(std::string_view name, bool* created) {
-  std::string host = hostname(name);
-#ifdef _WIN32
-  const int mode = _S_IREAD | _S_IWRITE;
-  int fd = _open(host.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, mode);
-  bool made = fd >= 0;
-  if (!made && errno == EEXIST) fd = _open(host.c_str(), _O_WRONLY | _O_CREAT | _O_BINARY, mode);
-  std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
-  if (!f && fd >= 0) _close(fd);
-#else
-  // Without O_TRUNC; fdopen's "w" does not truncate either.
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-  bool made = fd >= 0;
-  if (!made && errno == EEXIST) fd = ::open(host.c_str(), O_WRONLY | O_CREAT, 0666);
-  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
-  if (!f && fd >= 0) ::close(fd);
-#endif
-  if (created) *created = f && made;
-  return FilePtr(f);
-}
-
-void removefile(std::string_view name) { std::remove(hostname(name).c_str()); }
-
-bool startoverfile(FilePtr& f) {
-  struct stat st;
-  if (!f || fstat(fileno(f.get()), &st) != 0) return false;
-  if (S_ISREG(st.st_mode)) f.get_deleter().cut = true;
-  return true;
-}
-
-namespace {
-
-// Flushes f and cuts its file where the stream stands, which is where its
-// last byte went (a writer that goes back for a header comes back to the
-// end). A stream with no descriptor is one of memory, which cuts itself.
-bool cutfile(std::FILE* f) {
-  bool ok = std::fflush(f) == 0;
-#ifdef _WIN32
-  const int fd = _fileno(f);
-  if (fd < 0) return ok;
-  const long long at = _lseeki64(fd, 0, SEEK_CUR);
-  if (at < 0 || _chsize_s(fd, at) != 0) return false;
-#else
-  const int fd = fileno(f);
-  if (fd < 0) return ok;
-  struct stat st;
-  const off_t at = lseek(fd, 0, SEEK_CUR);
-  if (at < 0 || fstat(fd, &st) != 0) return false;
-  // A file no longer than what was written has nothing to cut; leaving it
-  // alone spares the file system a change.
-  if (st.st_size > at && ftruncate(fd, at) != 0) return false;
-#endif
-  return ok;
-}
-
-}  // namespace
-
-void FileCloser::operator()(std::FILE* f) const {
-  if (!f) return;
-  if (cut) cutfile(f);
-  std::fclose(f);
-}
-
 bool closefile(FilePtr f) {
   if (!f) return true;
-  bool ok = !f.get_deleter().cut || cutfile(f.get());
+  bool ok = std::fflush(f.get()) == 0 && !std::ferror(f.get());
   if (std::fclose(f.release()) != 0) ok = false;
   return ok;
-}
-
-#ifdef _WIN32
-// No memory streams here: an anonymous temporary file does the same.
-MemoryStream::MemoryStream() : file_(std::tmpfile()) {}
-#else
-MemoryStream::MemoryStream() : file_(open_memstream(&data_, &size_)) {}
-#endif
-
-MemoryStream::~MemoryStream() {
-  if (file_) std::fclose(file_);
-  std::free(data_);
-}
-
-std::string MemoryStream::take() {
-  std::string bytes;
-  if (!file_) return bytes;
-#ifdef _WIN32
-  std::rewind(file_);
-  for (int c; (c = std::fgetc(file_)) != EOF;) bytes += static_cast<char>(c);
-#else
-  std::fflush(file_);
-  bytes.assign(data_ ? data_ : "", size_);
-#endif
-  std::fclose(file_);
-  file_ = nullptr;
-  return bytes;
 }
 
 static FileId idof(const struct stat& st) {
@@ -182,10 +92,46 @@ static FileId idof(const struct stat& st) {
   return id;
 }
 
+// The file a chain of symbolic links leads to (the link itself is kept,
+// its target replaced); path itself when it is no link.
+std::string followlinks(std::string path) {
+#ifndef _WIN32
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+    ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= to.size()) return path;
+    to.resize(static_cast<std::size_t>(n));
+    path = !to.empty() && to[0] == '/' ? to : (path.find('/') == std::string::npos ? to : path.substr(0, path.rfind('/')) + '/' + to);
+  }
+#endif
+  return path;
+}
+
+std::string placeof(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+#ifndef _WIN32
+  if (char* real = realpath(dir.c_str(), nullptr)) {
+    dir = real;
+    std::free(real);
+  }
+#endif
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + base;
+}
+
 FileId fileid(std::string_view name) {
+  std::string path = hostname(name);
   struct stat st;
-  if (stat(hostname(name).c_str(), &st) != 0) return {};
-  return idof(st);
+  FileId id;
+  const bool found = stat(path.c_str(), &st) == 0;
+  if (found) id = idof(st);
+  // Only a file that a run may replace has a place: devices are shared.
+  if (!found || id.exists) id.place = placeof(followlinks(path));
+  return id;
 }
 
 FileId fileid(std::FILE* f) {
@@ -194,7 +140,10 @@ FileId fileid(std::FILE* f) {
   return idof(st);
 }
 
-bool samefile(const FileId& a, const FileId& b) { return a.exists && b.exists && a == b; }
+bool samefile(const FileId& a, const FileId& b) {
+  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
+  return !a.place.empty() && a.place == b.place;
+}
 
 bool sameoutput(std::FILE* a, std::FILE* b) {
   struct stat sa, sb;

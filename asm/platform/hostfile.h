@@ -30,16 +30,15 @@ bool isabsolute(std::string_view name);
 // empty (the working directory).
 std::string indir(std::string_view dir, std::string_view name);
 
-// Closes a stream. One that startover marked is first cut where it
-// stands, so that nothing of an older, longer file outlives the run.
+// Closes a stream.
 struct FileCloser {
-  bool cut = false;
-  void operator()(std::FILE* f) const;
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Closes f as its deleter would; false when a write, the cut or the close
-// failed.
+// Closes f; false when a write or the close failed.
 bool closefile(FilePtr f);
 
 // Opens a file for reading, in binary, without waiting: only a file that
@@ -57,50 +56,28 @@ FilePtr openinput(std::string_view name);
 // lost there is still reported. False when /dev/null cannot be opened.
 bool openstdstreams();
 
-// Opens a file for writing, creating it when it is absent but keeping what
-// it holds: a run empties its outputs only once it knows that none of them
-// is one of its inputs. *created tells whether this call made the file.
-FilePtr openoutput(std::string_view name, bool* created = nullptr);
-
-// Removes a file (an output this run created and then refused).
-void removefile(std::string_view name);
-
-// A regular file opened by openoutput, before anything was written to it,
-// is to hold only what is written from now on: it is written over from its
-// start and cut where the stream stands when it is closed. Emptying it
-// first would cost the file system more than the run's own work: the
-// blocks of an older file are freed and taken again. Other files (devices,
-// pipes) are written as they are. False when f is not an open file.
-bool startoverfile(FilePtr& f);
-
-// A stream whose bytes stay in memory until they are taken.
-class MemoryStream {
- public:
-  MemoryStream();
-  ~MemoryStream();
-  MemoryStream(const MemoryStream&) = delete;
-  MemoryStream& operator=(const MemoryStream&) = delete;
-
-  std::FILE* stream() const { return file_; }  // null when it could not be made
-  // Everything written so far; the stream is closed.
-  std::string take();
-
- private:
-  std::FILE* file_ = nullptr;
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-};
-
-// Identity of an existing regular file, to tell two names for one file.
+// Identity of an existing regular file, to tell two names for one file;
+// and, for an identity taken from a name, the place the name leads to (its
+// directory's real path and its last part, links followed), which tells
+// two names for one output that does not exist yet.
 struct FileId {
   bool exists = false;
   unsigned long long dev = 0, ino = 0;
+  std::string place;
   bool operator==(const FileId&) const = default;
 };
 FileId fileid(std::string_view name);
 FileId fileid(std::FILE* f);
 
-// True when both name the same existing regular file.
+// The file a chain of symbolic links leads to (a host path); path itself
+// when it is no link.
+std::string followlinks(std::string path);
+
+// The place of a host path (see FileId).
+std::string placeof(const std::string& path);
+
+// True when both name the same existing regular file, or lead to the same
+// place.
 bool samefile(const FileId& a, const FileId& b);
 
 // True when two streams write to one file, pipe or terminal (as standard

@@ -129,14 +129,12 @@ void appendmacros(SymbolLayer& a, std::FILE* f) {
 void writesym(SymbolLayer& a, std::string name, std::string_view title,
               const std::vector<FileId>& keep) {
   slashfix(name);
-  // Opened without emptying it, so that a file the run read or wrote is
-  // refused intact; nothing is changed before it is known to be free.
-  Files& files = *a.files;
-  FilePtr f = files.openwrite(name);
-  FileId id = files.id(f.get());
+  // Written aside: a file the run read or wrote is refused intact.
+  OutputFile f = a.files->create(name);
+  const FileId& id = f.target();
   bool ours = std::any_of(keep.begin(), keep.end(),
                           [&id](const FileId& k) { return samefile(k, id); });
-  if (!f || ours || !files.startover(f)) {
+  if (!f || ours) {
     writefailed(a, kMsgSymbolCreate, name);
     return;
   }
@@ -146,7 +144,7 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
 
   bool ok = true;
   auto write = [&](const void* p, std::size_t n) {
-    if (n != 0 && std::fwrite(p, 1, n, f.get()) != n) ok = false;
+    if (n != 0 && std::fwrite(p, 1, n, f.stream()) != n) ok = false;
   };
   Record r = makerecord(title, kSymMark, static_cast<std::uint16_t>(t.itemcount));
   write(r.data(), r.size());
@@ -161,8 +159,11 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   for (std::size_t n; (n = storeread(a.store, block.data(), block.size())) != 0;)
     write(block.data(), n);
 
-  // Closed here, so that a failing close is reported too.
-  if (!closefile(std::move(f))) ok = false;
+  // A file that lost a write keeps its older bytes.
+  if (!ok)
+    f.discard();
+  else if (!f.commit())
+    ok = false;
   if (!ok) writefailed(a, kMsgSymbolWrite, name);
 }
 

@@ -13,6 +13,7 @@
 using quarl::FilePtr;
 using quarl::Files;
 using quarl::MemoryFiles;
+using quarl::OutputFile;
 
 namespace {
 
@@ -79,12 +80,12 @@ class FilesContract : public ::testing::TestWithParam<const char*> {
 
 TEST_P(FilesContract, WhatIsWrittenIsReadBack) {
   const std::string bytes("ab\0c\xff\r\n", 7);
-  bool created = false;
-  FilePtr w = files().openwrite(name("d\\out.bin"), &created);
+  OutputFile w = files().create(name("d\\out.bin"));
   ASSERT_TRUE(w);
-  EXPECT_TRUE(created);
-  write(w.get(), bytes);
-  w.reset();
+  write(w.stream(), bytes);
+  EXPECT_EQ(place->get("d/out.bin"), std::nullopt);  // nothing before the commit
+  EXPECT_TRUE(w.commit());
+  EXPECT_FALSE(w);
   EXPECT_EQ(place->get("d/out.bin"), bytes);
 
   FilePtr r = files().openread(name("d/out.bin"));
@@ -94,52 +95,55 @@ TEST_P(FilesContract, WhatIsWrittenIsReadBack) {
 
   EXPECT_FALSE(files().openread(name("absent.z")));
   EXPECT_FALSE(files().openread(name("d")));  // a directory
-  EXPECT_FALSE(files().openwrite(name("d"), &created));
-  EXPECT_FALSE(created);
+  EXPECT_FALSE(files().create(name("d")));
+  EXPECT_FALSE(files().create(name("d/")));
 }
 
-TEST_P(FilesContract, AnOutputKeepsItsContentUntilItStartsOver) {
-  place->put("old.bin", "keep me");
-  bool created = true;
-  FilePtr w = files().openwrite(name("old.bin"), &created);
-  ASSERT_TRUE(w);
-  EXPECT_FALSE(created);
-  w.reset();
-  EXPECT_EQ(place->get("old.bin"), "keep me");
+// The older file stays whole until the commit, and whatever happens to the
+// new one before it: given up, or dropped by its owner.
+TEST_P(FilesContract, AnOutputReplacesItsNameWholeOrNotAtAll) {
+  const std::string older = "an older, longer file";
+  place->put("old.bin", older);
+  {
+    OutputFile w = files().create(name("old.bin"));
+    ASSERT_TRUE(w);
+    write(w.stream(), "x");
+    ASSERT_EQ(std::fflush(w.stream()), 0);
+    EXPECT_EQ(place->get("old.bin"), older);
+  }  // dropped
+  EXPECT_EQ(place->get("old.bin"), older);
 
-  // Written over in place, not truncated.
-  w = files().openwrite(name("old.bin"));
+  OutputFile w = files().create(name("old.bin"));
   ASSERT_TRUE(w);
-  write(w.get(), "XY");
-  w.reset();
-  EXPECT_EQ(place->get("old.bin"), "XYep me");
+  write(w.stream(), "y");
+  w.discard();
+  EXPECT_FALSE(w);
+  EXPECT_EQ(place->get("old.bin"), older);
 
-  // Started over, it holds what was written once it is closed, by its
-  // deleter or by closefile, also when the writer went back for a header.
-  w = files().openwrite(name("old.bin"));
+  // An AMSDOS header: room kept at the start, the body, back to the start
+  // for the header, and back to the end.
+  w = files().create(name("old.bin"));
   ASSERT_TRUE(w);
-  ASSERT_TRUE(files().startover(w));
-  write(w.get(), "new");
-  w.reset();
-  EXPECT_EQ(place->get("old.bin"), "new");
-
-  place->put("old.bin", "an older, longer file");
-  w = files().openwrite(name("old.bin"));
-  ASSERT_TRUE(w && files().startover(w));
-  write(w.get(), "..body");
-  const long end = std::ftell(w.get());
-  ASSERT_EQ(std::fseek(w.get(), 0, SEEK_SET), 0);
-  write(w.get(), "HD");
-  ASSERT_EQ(std::fseek(w.get(), end, SEEK_SET), 0);
-  EXPECT_TRUE(quarl::closefile(std::move(w)));
+  write(w.stream(), "..body");
+  const long end = std::ftell(w.stream());
+  ASSERT_EQ(std::fseek(w.stream(), 0, SEEK_SET), 0);
+  write(w.stream(), "HD");
+  ASSERT_EQ(std::fseek(w.stream(), end, SEEK_SET), 0);
+  EXPECT_EQ(place->get("old.bin"), older);
+  EXPECT_TRUE(w.commit());
   EXPECT_EQ(place->get("old.bin"), "HDbody");
+}
 
-  // Without starting over nothing is cut.
-  w = files().openwrite(name("old.bin"));
-  ASSERT_TRUE(w);
-  write(w.get(), "h");
-  EXPECT_TRUE(quarl::closefile(std::move(w)));
-  EXPECT_EQ(place->get("old.bin"), "hDbody");
+// A reader of the older file keeps reading it after the name is replaced.
+TEST_P(FilesContract, AReaderKeepsTheFileItOpened) {
+  place->put("f.z", "old");
+  FilePtr r = files().openread(name("f.z"));
+  OutputFile w = files().create(name("f.z"));
+  ASSERT_TRUE(r && w);
+  write(w.stream(), "NEW!");
+  EXPECT_TRUE(w.commit());
+  EXPECT_EQ(place->get("f.z"), "NEW!");
+  EXPECT_EQ(readall(r.get()), "old");
 }
 
 TEST_P(FilesContract, IdentityTellsOneFileFromTwo) {
@@ -154,52 +158,21 @@ TEST_P(FilesContract, IdentityTellsOneFileFromTwo) {
   FilePtr r = files().openread(name("d\\f.z"));
   ASSERT_TRUE(r);
   EXPECT_TRUE(quarl::samefile(files().id(r.get()), f));
-  FilePtr w = files().openwrite(name("g.z"));
-  ASSERT_TRUE(w);
-  EXPECT_TRUE(quarl::samefile(files().id(w.get()), files().id(name("g.z"))));
-  EXPECT_FALSE(quarl::samefile(files().id(w.get()), f));
-}
 
-TEST_P(FilesContract, ARemovedFileIsGoneEvenForItsOpenWriter) {
-  place->put("x.bin", "x");
-  FilePtr w = files().openwrite(name("x.bin"));
-  ASSERT_TRUE(w);
-  quarl::FileId old = files().id(w.get());
-  files().remove(name("x.bin"));
-  EXPECT_FALSE(files().openread(name("x.bin")));
-  EXPECT_FALSE(files().id(name("x.bin")).exists);
-  write(w.get(), "late");
-  ASSERT_EQ(std::fflush(w.get()), 0);
-  EXPECT_EQ(place->get("x.bin"), std::nullopt);
-
-  // A new file by that name, while the old one is still open.
-  bool created = false;
-  FilePtr again = files().openwrite(name("x.bin"), &created);
-  ASSERT_TRUE(again);
-  EXPECT_TRUE(created);
-  EXPECT_FALSE(quarl::samefile(files().id(again.get()), old));
-  w.reset();
-  EXPECT_EQ(place->get("x.bin"), "");
-}
-
-// An AMSDOS header: room kept at the start, the body, then back to 0 to
-// write the header over the room.
-TEST_P(FilesContract, SeekingBackOverwritesTheHead) {
-  FilePtr w = files().openwrite(name("disc.bin"));
-  ASSERT_TRUE(w);
-  write(w.get(), std::string(69, '\0'));
-  write(w.get(), "BODY");
-  ASSERT_EQ(std::fseek(w.get(), 0, SEEK_SET), 0);
-  EXPECT_EQ(std::ftell(w.get()), 0);
-  write(w.get(), std::string(69, 'H'));
-  EXPECT_EQ(std::ftell(w.get()), 69);
-  ASSERT_EQ(std::fseek(w.get(), 0, SEEK_END), 0);
-  EXPECT_EQ(std::ftell(w.get()), 73);
-  write(w.get(), "!");
-  EXPECT_EQ(std::fflush(w.get()), 0);
-  EXPECT_FALSE(std::ferror(w.get()));
-  w.reset();
-  EXPECT_EQ(place->get("disc.bin"), std::string(69, 'H') + "BODY!");
+  // An output is known by the file it will replace, and by its place while
+  // there is none: two names for one new output are one.
+  OutputFile g = files().create(name("g.z"));
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(quarl::samefile(g.target(), files().id(name("g.z"))));
+  EXPECT_FALSE(quarl::samefile(g.target(), f));
+  OutputFile n = files().create(name("d/new.bin"));
+  ASSERT_TRUE(n);
+  EXPECT_FALSE(n.target().exists);
+  EXPECT_TRUE(quarl::samefile(n.target(), files().id(name("d\\new.bin"))));
+  EXPECT_FALSE(quarl::samefile(n.target(), files().id(name("new.bin"))));
+  // Still the same output once the name leads to it.
+  EXPECT_TRUE(n.commit());
+  EXPECT_TRUE(quarl::samefile(n.target(), files().id(name("d/new.bin"))));
 }
 
 TEST_P(FilesContract, AWritePastTheEndZeroFillsTheGap) {
@@ -212,42 +185,14 @@ TEST_P(FilesContract, AWritePastTheEndZeroFillsTheGap) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.whence);
     const std::string file = "gap" + std::to_string(c.whence) + ".bin";
-    FilePtr w = files().openwrite(name(file));
+    OutputFile w = files().create(name(file));
     ASSERT_TRUE(w);
-    write(w.get(), "ab");
-    ASSERT_EQ(std::fseek(w.get(), c.offset, c.whence), 0);
-    write(w.get(), "z");
-    w.reset();
+    write(w.stream(), "ab");
+    ASSERT_EQ(std::fseek(w.stream(), c.offset, c.whence), 0);
+    write(w.stream(), "z");
+    EXPECT_TRUE(w.commit());
     EXPECT_EQ(place->get(file), std::string("ab\0\0\0z", 6));
   }
-}
-
-// A scratch file reads back what was written, across its blocks of
-// memory, with a gap left by a seek past the end read as zeros and an
-// overwrite seen.
-void scratchroundtrip(Files& files, std::size_t size) {
-  FilePtr f = files.openscratch();
-  ASSERT_TRUE(f);
-  std::string want;
-  for (std::size_t i = 0; want.size() < size; ++i) want += "line " + std::to_string(i) + "\n";
-  for (std::size_t at = 0; at < want.size(); at += 1000) write(f.get(), want.substr(at, 1000));
-  ASSERT_EQ(std::fseek(f.get(), 3, SEEK_END), 0);
-  write(f.get(), "z");
-  want += std::string(3, '\0') + "z";
-  ASSERT_EQ(std::fseek(f.get(), 70000, SEEK_SET), 0);
-  write(f.get(), "OVER");
-  want.replace(70000, 4, "OVER");
-  ASSERT_EQ(std::fseek(f.get(), 0, SEEK_SET), 0);
-  EXPECT_EQ(readall(f.get()), want);
-}
-
-TEST_P(FilesContract, AScratchFileReadsBackWhatWasWritten) { scratchroundtrip(files(), 200000); }
-
-// Past its size in memory the host's scratch file moves to a temporary
-// file, with what it held and its position.
-TEST(HostFiles, AScratchFileThatOutgrowsMemoryKeepsEveryByte) {
-  quarl::HostFiles host;
-  scratchroundtrip(host, quarl::HostFiles::kScratchInMemory + 100000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("host", "memory"),
@@ -267,20 +212,6 @@ TEST(MemoryFiles, ATextReaderReadsAMemoryFileLikeAHostFile) {
   EXPECT_FALSE(r.isopen());
 }
 
-TEST(MemoryFiles, AReaderSeesTheFileAsItWasWhenOpened) {
-  MemoryFiles m;
-  m.put("f.z", "old");
-  FilePtr w = m.openwrite("f.z");
-  FilePtr r = m.openread("f.z");
-  ASSERT_TRUE(w && r);
-  ASSERT_TRUE(m.startover(w));
-  write(w.get(), "NEW!");
-  ASSERT_EQ(std::fflush(w.get()), 0);
-  EXPECT_EQ(*m.get("f.z"), "NEW!");
-  EXPECT_EQ(readall(r.get()), "old");
-  EXPECT_FALSE(m.startover(r));  // a reader cannot start the file over
-}
-
 TEST(MemoryFiles, StreamsFromElsewhereHaveNoIdentityHere) {
   MemoryFiles m, other;
   m.put("a.z", "a");
@@ -288,25 +219,64 @@ TEST(MemoryFiles, StreamsFromElsewhereHaveNoIdentityHere) {
   FilePtr theirs = other.openread("a.z");
   ASSERT_TRUE(theirs);
   quarltest::Capture captured;  // a memory stream of stdio's own
-  for (std::FILE* f : {stdout, captured.stream(), theirs.get()}) {
-    EXPECT_FALSE(m.id(f).exists);
-    FilePtr borrowed(f);
-    EXPECT_FALSE(m.startover(borrowed));
-    (void)borrowed.release();
-  }
+  for (std::FILE* f : {stdout, captured.stream(), theirs.get()}) EXPECT_FALSE(m.id(f).exists);
   EXPECT_EQ(*m.get("a.z"), "a");
 }
 
-TEST(MemoryFiles, AStreamOutlivingItsFilesIsCutLooseSafely) {
+TEST(MemoryFiles, AnOutputOutlivingItsFilesIsCutLooseSafely) {
   auto m = std::make_unique<MemoryFiles>();
-  FilePtr w = m->openwrite("out.bin");
-  FilePtr early = m->openwrite("in.z");
+  OutputFile w = m->create("out.bin");
+  OutputFile early = m->create("in.z");
   ASSERT_TRUE(w && early);
-  early.reset();  // closed before, the other after the end of its files
+  EXPECT_TRUE(early.commit());  // committed before, the other after the end of its files
   m.reset();
-  write(w.get(), "still fine");
-  EXPECT_EQ(std::fflush(w.get()), 0);
-  w.reset();
+  write(w.stream(), "still fine");
+  EXPECT_FALSE(w.commit());  // its name is gone with its files
+}
+
+// A stand-in for a file system's way of replacing a name, counting what it
+// is asked to do.
+struct CountingPlace final : OutputFile::Place {
+  int* replaced;
+  int* discarded;
+  bool ok;
+  CountingPlace(int* r, int* d, bool replaces) : replaced(r), discarded(d), ok(replaces) {}
+  bool replace(std::FILE*) override {
+    ++*replaced;
+    return ok;
+  }
+  void discard() noexcept override { ++*discarded; }
+};
+
+// A write that failed (a full disk) or a name that cannot be replaced
+// make commit() fail; after a failed write the name is never replaced.
+TEST(OutputFile, ACommitFailsWithAFailedWriteAndLeavesTheNameAlone) {
+  struct Case {
+    bool writefails, replaces, committed;
+    int replaced, discarded;
+  };
+  const Case cases[] = {
+      {false, true, true, 1, 0},
+      {false, false, false, 1, 1},
+      {true, true, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.writefails << c.replaces);
+    int replaced = 0, discarded = 0;
+    // A stream that cannot be written stands for a disk that is full.
+    static char buf[16];
+    FilePtr f(c.writefails ? fmemopen(buf, sizeof buf, "r") : std::tmpfile());
+    ASSERT_TRUE(f);
+    std::fputs("bytes", f.get());
+    OutputFile out(std::move(f), std::make_unique<CountingPlace>(&replaced, &discarded, c.replaces),
+                   quarl::FileId{});
+    EXPECT_EQ(out.commit(), c.committed);
+    EXPECT_EQ(replaced, c.replaced);
+    EXPECT_EQ(discarded, c.discarded);
+    EXPECT_FALSE(out);
+    out.discard();  // nothing more to give up
+    EXPECT_EQ(discarded, c.discarded);
+  }
 }
 
 TEST(HostFiles, AFileThatOpensButCannotBeReadIsRefused) {

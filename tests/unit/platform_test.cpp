@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/hostfile.h"
+#include "platform/outfile.h"
 #include "support.h"
 
 using quarl::ClockStatus;
@@ -139,57 +142,147 @@ TEST(TextReader, AReadThatFailsLaterIsReportedAndNeverAnEnd) {
   }
 }
 
-TEST(HostFiles, AnOutputIsCreatedOrOpenedWithoutLosingItsContent) {
-  TempDir dir;  // the host's: openoutput() on real files and directories
-  bool created = false;
-  quarl::FilePtr f = quarl::openoutput(dir.file("new.bin"), &created);
-  ASSERT_TRUE(f);
-  EXPECT_TRUE(created);
-  f.reset();
-  EXPECT_TRUE(std::filesystem::exists(dir.file("new.bin")));
-
-  std::string old = dir.write("old.bin", "keep me");
-  f = quarl::openoutput(old, &created);
-  ASSERT_TRUE(f);
-  EXPECT_FALSE(created);
-  f.reset();
-  EXPECT_EQ(quarltest::readfile(old), "keep me");
-
-  // Written over from its start and cut only when it is closed: its older
-  // blocks are not freed to be taken again.
-  f = quarl::openoutput(old);
-  ASSERT_TRUE(f);
-  ASSERT_TRUE(quarl::startoverfile(f));
-  std::fputs("new", f.get());
-  ASSERT_EQ(std::fflush(f.get()), 0);
-  EXPECT_EQ(quarltest::readfile(old), "newp me");
-  f.reset();
-  EXPECT_EQ(quarltest::readfile(old), "new");
-
-  // Devices are written as they are; there is nothing to cut.
-  f = quarl::openoutput("/dev/null", &created);
-  ASSERT_TRUE(f);
-  EXPECT_FALSE(created);
-  EXPECT_TRUE(quarl::startoverfile(f));
-  EXPECT_FALSE(f.get_deleter().cut);
-
-  std::filesystem::create_directories(dir.file("sub"));
-  EXPECT_FALSE(quarl::openoutput(dir.file("sub"), &created));
-  EXPECT_FALSE(created);
-  EXPECT_FALSE(quarl::openoutput(dir.file("none/x.bin")));
-  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+// The names in a directory, sorted, to see that nothing stray is left.
+std::vector<std::string> names(const TempDir& dir, const std::string& sub = "") {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file(sub)))
+    found.push_back(e.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
-TEST(HostFiles, AMemoryStreamGivesBackWhatWasWritten) {
-  quarl::MemoryStream m;
-  ASSERT_NE(m.stream(), nullptr);
-  std::fputs("\tld a,(ix\n", m.stream());
-  std::fputc('\0', m.stream());
-  EXPECT_EQ(m.take(), std::string("\tld a,(ix\n\0", 11));
-  EXPECT_EQ(m.stream(), nullptr);
-  EXPECT_EQ(m.take(), "");
-  quarl::MemoryStream unused;  // closed and freed without being taken
-  std::fputs("x", unused.stream());
+mode_t modeof(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+// Both ways a host output waits for its name: a file with no name, and a
+// hidden name beside the output's where a file system has no unnamed
+// files.
+class HostOutput : public ::testing::TestWithParam<bool> {
+ protected:
+  quarl::OutputFile create(const std::string& path) { return quarl::createoutput(path, GetParam()); }
+};
+
+TEST_P(HostOutput, ReplacesTheFileTheNameLeadsToAndNothingElse) {
+  TempDir dir;
+  const std::string old = dir.write("old.bin", "an older, longer file");
+  ::chmod(old.c_str(), 0640);
+  dir.write("copy.bin", "");
+  std::filesystem::remove(dir.file("copy.bin"));
+  std::filesystem::create_hard_link(old, dir.file("copy.bin"));
+  std::filesystem::create_symlink("old.bin", dir.file("link.bin"));
+  std::filesystem::create_symlink("new.bin", dir.file("dangling.bin"));
+
+  struct Case {
+    const char* name;        // written
+    const char* replaced;    // holds the new bytes afterwards
+  };
+  const Case cases[] = {{"old.bin", "old.bin"}, {"link.bin", "old.bin"}, {"dangling.bin", "new.bin"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    quarl::OutputFile w = create(dir.file(c.name));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w.aside());
+    std::fputs(c.name, w.stream());
+    ASSERT_EQ(std::fflush(w.stream()), 0);
+    EXPECT_TRUE(w.commit());
+    EXPECT_EQ(quarltest::readfile(dir.file(c.replaced)), c.name);
+  }
+  // The link is kept; the older file's bits stay; a second name of the
+  // older file keeps its bytes; nothing else is left in the directory.
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bin")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("dangling.bin")));
+  EXPECT_EQ(modeof(old), 0640u);
+  EXPECT_EQ(quarltest::readfile(dir.file("copy.bin")), "an older, longer file");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(modeof(dir.file("new.bin")), 0666u & ~mask);
+  EXPECT_EQ(names(dir), (std::vector<std::string>{"copy.bin", "dangling.bin", "link.bin",
+                                                  "new.bin", "old.bin"}));
+}
+
+TEST_P(HostOutput, AGivenUpOutputLeavesNothingBehind) {
+  TempDir dir;
+  const std::string old = dir.write("old.bin", "keep me");
+  {
+    quarl::OutputFile w = create(old);
+    quarl::OutputFile n = create(dir.file("new.bin"));
+    ASSERT_TRUE(w && n);
+    std::fputs("lost", w.stream());
+    std::fputs("lost", n.stream());
+    n.discard();
+  }
+  EXPECT_EQ(quarltest::readfile(old), "keep me");
+  EXPECT_EQ(names(dir), std::vector<std::string>{"old.bin"});
+}
+
+// Ended by a signal between its writes, a run leaves neither the new file
+// nor anything beside it.
+TEST_P(HostOutput, ASignalLeavesNothingBehind) {
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const std::string old = dir.write("old.bin", "keep me");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      quarl::OutputFile w = create(old);
+      quarl::OutputFile n = create(dir.file("new.bin"));
+      std::fputs("lost", w.stream());
+      std::fflush(w.stream());
+      std::raise(sig);
+      _exit(3);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(quarltest::readfile(old), "keep me");
+    EXPECT_EQ(names(dir), std::vector<std::string>{"old.bin"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, HostOutput, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "unnamed" : "hidden"; });
+
+TEST(HostFiles, AnOutputThatCannotBeWrittenIsRefusedUntouched) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("sub"));
+  EXPECT_FALSE(quarl::createoutput(dir.file("sub")));
+  EXPECT_FALSE(quarl::createoutput(dir.file("none/x.bin")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
+  if (::geteuid() != 0) {  // permissions do not hold for root
+    const std::string ro = dir.write("ro.bin", "read only");
+    ::chmod(ro.c_str(), 0444);
+    EXPECT_FALSE(quarl::createoutput(ro));
+    EXPECT_EQ(quarltest::readfile(ro), "read only");
+  }
+  std::vector<std::string> left = names(dir);
+  left.erase(std::remove(left.begin(), left.end(), "ro.bin"), left.end());
+  EXPECT_EQ(left, std::vector<std::string>{"sub"});
+}
+
+// Devices and pipes have nothing to replace: what is written reaches them
+// as it is written.
+TEST(HostFiles, ADeviceOrAPipeIsWrittenInPlace) {
+  quarl::OutputFile null = quarl::createoutput("/dev/null");
+  ASSERT_TRUE(null);
+  EXPECT_FALSE(null.aside());
+  EXPECT_TRUE(null.commit());
+
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  quarl::OutputFile p = quarl::createoutput("/dev/fd/" + std::to_string(fds[1]));
+  ASSERT_TRUE(p);
+  EXPECT_FALSE(p.aside());
+  std::fputs("through", p.stream());
+  EXPECT_TRUE(p.commit());
+  ::close(fds[1]);
+  char buf[16] = {};
+  EXPECT_EQ(::read(fds[0], buf, sizeof buf), 7);
+  EXPECT_STREQ(buf, "through");
+  ::close(fds[0]);
 }
 
 TEST(Clock, SourceDateEpochIsReadInUtc) {

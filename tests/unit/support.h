@@ -105,12 +105,7 @@ class MemoryAndHost final : public quarl::Files {
   explicit MemoryAndHost(quarl::MemoryFiles& memory) : memory_(memory) {}
 
   quarl::FilePtr openread(std::string_view name) override { return of(name).openread(name); }
-  quarl::FilePtr openwrite(std::string_view name, bool* created = nullptr) override {
-    return of(name).openwrite(name, created);
-  }
-  quarl::FilePtr openscratch() override { return memory_.openscratch(); }
-  bool startover(quarl::FilePtr& f) override { return of(f.get()).startover(f); }
-  void remove(std::string_view name) override { of(name).remove(name); }
+  quarl::OutputFile create(std::string_view name) override { return of(name).create(name); }
   quarl::FileId id(std::string_view name) override { return of(name).id(name); }
   quarl::FileId id(std::FILE* f) override { return of(f).id(f); }
 
@@ -220,13 +215,12 @@ struct Run {
     return status;
   }
 
-  // A file as the run leaves it: what the run still holds open (an object
-  // or listing left by a fatal end) is closed, as the program's end closes
-  // it; none when absent.
+  // A file as the run leaves it: an output the run still held would be
+  // given up by the program's end; none when absent.
   std::optional<std::string> file(const std::string& name) {
-    a.obj.stream.reset();
-    if (a.list.stream == a.list.file.get()) a.list.stream = a.out;
-    a.list.file.reset();
+    if (a.list.stream == a.list.file.stream()) a.list.stream = a.out;
+    a.obj.file.discard();
+    a.list.file.discard();
     const std::string* b = files.get(name);
     if (!b) return std::nullopt;
     return *b;
