@@ -48,6 +48,7 @@ testdeps: deps
 	  'libz80ex-dev test -f /usr/include/z80ex/z80ex.h' \
 	  'srecord command -v srec_cat' \
 	  'groff-base command -v groff' \
+	  'strace command -v strace' \
 	  | { $(APT_MISSING); }
 
 # A new build folder starts without the tests; `make test` turns them on.

@@ -81,19 +81,17 @@ void amsdosfinish(OutputLayer& a) {
   // Not rewind(): it would clear the error indicator that a failed flush of
   // the data just set.
   checkstream(a);
-  // A stream that cannot go back (a pipe) must not get the header behind
-  // the data: the run fails with the image as it stands.
-  // The header goes where the image began, which is not the start of the
-  // file when the object shares standard output with other text; a stream
-  // that only appends would put it behind the data.
+  // A stream that cannot go back (a pipe, a file opened to append) must
+  // not get the header behind the data: the run fails with the image as it
+  // stands. The header goes where the image began, which is not the start
+  // of the file when the object shares standard output with other text.
   std::FILE* f = a.obj.file.stream();
   const long end = std::ftell(f);
-  if (end < 0 || std::fseek(f, a.obj.headerat, SEEK_SET) != 0) {
+  if (!canrewrite(f) || std::fseek(f, a.obj.headerat, SEEK_SET) != 0) {
     failed(a);
     return;
   }
   writeraw(a, h.data(), kAmsdosFilled);
-  if (std::ftell(f) != a.obj.headerat + static_cast<long>(kAmsdosFilled)) failed(a);
   // Back to the end of the image, where the next byte would go.
   if (std::fseek(f, end, SEEK_SET) != 0) failed(a);
 }

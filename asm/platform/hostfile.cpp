@@ -145,6 +145,18 @@ bool samefile(const FileId& a, const FileId& b) {
   return !a.place.empty() && a.place == b.place;
 }
 
+bool canrewrite(std::FILE* f) {
+  if (!f || std::ftell(f) < 0) return false;
+#ifndef _WIN32
+  const int fd = fileno(f);
+  if (fd >= 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || (flags & O_APPEND)) return false;
+  }
+#endif
+  return true;
+}
+
 bool sameoutput(std::FILE* a, std::FILE* b) {
   struct stat sa, sb;
   if (!a || !b || fileno(a) < 0 || fileno(b) < 0) return false;

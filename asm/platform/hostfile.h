@@ -80,6 +80,10 @@ std::string placeof(const std::string& path);
 // place.
 bool samefile(const FileId& a, const FileId& b);
 
+// True when a writer can go back in f and write over what it wrote there:
+// f seeks and does not only append (standard output opened with >>).
+bool canrewrite(std::FILE* f);
+
 // True when two streams write to one file, pipe or terminal (as standard
 // output and standard error do when a person or a log sees both).
 bool sameoutput(std::FILE* a, std::FILE* b);

@@ -1,5 +1,6 @@
 #include "platform/outfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #ifndef _WIN32
@@ -156,6 +158,33 @@ std::string hiddenname(const std::string& path, unsigned n) {
   return name;
 }
 
+// The hidden names beside path that runs ended by SIGKILL, which no
+// program can catch, left between naming their file and renaming it.
+void removestale(const std::string& path) {
+  const std::string prefix = '.' + baseof(path) + '.', suffix = ".tmp";
+  DIR* d = ::opendir(dirof(path).c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n.size() <= prefix.size() + suffix.size() || n.substr(0, prefix.size()) != prefix ||
+        n.substr(n.size() - suffix.size()) != suffix)
+      continue;
+    std::string_view tail = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+    std::size_t dash = tail.find('-');
+    if (dash == 0 || dash == std::string_view::npos) continue;
+    pid_t pid = 0;
+    bool digits = true;
+    for (char c : tail.substr(0, dash)) {
+      digits = digits && c >= '0' && c <= '9';
+      pid = pid * 10 + (c - '0');
+    }
+    if (!digits || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::string stale = path.find('/') == std::string::npos ? std::string(n) : dirof(path) + '/' + std::string(n);
+    ::unlink(stale.c_str());
+  }
+  ::closedir(d);
+}
+
 // Gives path the bytes of an open, flushed file descriptor: a new name
 // where none is, or a hidden name renamed over the older file.
 bool linkover(int fd, const std::string& path, bool existed) {
@@ -172,9 +201,12 @@ bool linkover(int fd, const std::string& path, bool existed) {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (::rename(hidden.c_str(), path.c_str()) == 0) return true;
-    ::unlink(hidden.c_str());
-    return false;
+    if (::rename(hidden.c_str(), path.c_str()) != 0) {
+      ::unlink(hidden.c_str());
+      return false;
+    }
+    removestale(path);
+    return true;
   }
   return false;
 }
@@ -213,6 +245,7 @@ class HiddenPlace final : public OutputFile::Place {
     if (::rename(hidden_.c_str(), path_.c_str()) != 0) return false;
     droppending(std::exchange(slot_, -1));
     hidden_.clear();
+    removestale(path_);
     return true;
   }
   void discard() noexcept override {
