@@ -218,21 +218,25 @@ int assemble(Assembler& a) {
     throw;
   }
 
-  // Taken while the object file is still open: the symbol file may be
-  // none of the files the run read or wrote.
+  // The symbol file may be none of the files the run read or wrote.
   std::vector<FileId> runfiles = ownfiles(a);
-  if (o.objout) objfinish(a);
-  if (!o.nolisting) std::fflush(a.list.stream);
-  // Before the report, which counts the symbols that the file leaves.
-  if (a.symfilewrites && !a.stmt.wsymname.empty())
-    writesym(a, a.stmt.wsymname, a.list.pagetitle, runfiles);
-  if (a.list.errlist) finalreport(a);
-  if (!o.nolisting && !o.nosymtab) symlist(a);
-  if (!o.nolisting) {
-    ejectpage(a);
-    std::fflush(a.list.stream);
+  try {
+    if (o.objout) objfinish(a);
+    if (!o.nolisting) std::fflush(a.list.stream);
+    // Before the report, which counts the symbols that the file leaves.
+    if (a.symfilewrites && !a.stmt.wsymname.empty())
+      writesym(a, a.stmt.wsymname, a.list.pagetitle, runfiles);
+    if (a.list.errlist) finalreport(a);
+    if (!o.nolisting && !o.nosymtab) symlist(a);
+    if (!o.nolisting) {
+      ejectpage(a);
+      std::fflush(a.list.stream);
+    }
+    closelisting(a);
+  } catch (const FatalExit&) {
+    settleonfatal(a);
+    throw;
   }
-  closelisting(a);
   // Only a run that reached its end: a fatal end leaves the object cut
   // short, and the rule it would write would miss what was not read.
   if (o.objout && !o.depname.empty()) {

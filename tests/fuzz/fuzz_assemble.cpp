@@ -1,6 +1,6 @@
 // libFuzzer harness: each input is a command line and a set of files held
 // in memory; the assembler runs both passes on them exactly as quarl does,
-// with the object and listing writers on. No host file is read or written:
+// with every writer on: object, listing, symbol files and the make rule. No host file is read or written:
 // every name a run opens (source, include, rsym, wsym, object, listing)
 // resolves in a MemoryFiles made fresh for each input. Standard output and
 // standard error go to /dev/null, opened once.
@@ -17,8 +17,9 @@
 //                 bit 5  -g -n       bit 13  -x -   (listing on standard output)
 //                 bit 6  -t          bit 14  -o NAME (NAME: the second file's)
 //                 bit 7  -S          bit 15  -x t.sym
-//               The command line is "quarl OPTIONS t", in bit order, so the
-//               source is t.z, the object t.bin or t.hex, the listing t.lst.
+//               The command line is "quarl OPTIONS --MD t.d t", in bit
+//               order, so the source is t.z, the object t.bin or t.hex, the
+//               listing t.lst, the make rule t.d.
 //   the rest    the files, one after another. The first is t.z. A line that
 //               starts with "%%" ends a file and names the next one with the
 //               rest of the line (up to its '\n', which belongs to neither):
@@ -112,6 +113,10 @@ std::vector<std::string> commandline(unsigned bits, const std::vector<Part>& par
     else if (kSets[bit][1])
       args.emplace_back(kSets[bit][1]);
   }
+  // Every writer runs: the make rule too (wsym, in the source, writes
+  // symbol files).
+  args.emplace_back("--MD");
+  args.emplace_back("t.d");
   args.emplace_back("t");
   return args;
 }
