@@ -185,8 +185,25 @@ void removestale(const std::string& path) {
   ::closedir(d);
 }
 
+// Puts the file named hidden in the place of path, in one step. Where the
+// system can, the two names are exchanged and the older file, now under
+// the hidden name, is removed: a rename over a file would have ext4 write
+// the new file out at once (its guard for programs that do not flush),
+// which costs a run more than its assembly. Elsewhere, a rename.
+bool replacename(const std::string& hidden, const std::string& path) {
+#ifdef RENAME_EXCHANGE
+  if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(hidden.c_str());
+    return true;
+  }
+#endif
+  if (::rename(hidden.c_str(), path.c_str()) == 0) return true;
+  ::unlink(hidden.c_str());
+  return false;
+}
+
 // Gives path the bytes of an open, flushed file descriptor: a new name
-// where none is, or a hidden name renamed over the older file.
+// where none is, or a hidden name put in the older file's place.
 bool linkover(int fd, const std::string& path, bool existed) {
   std::string from = "/proc/self/fd/" + std::to_string(fd);
   HoldSignals hold;
@@ -201,10 +218,7 @@ bool linkover(int fd, const std::string& path, bool existed) {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (::rename(hidden.c_str(), path.c_str()) != 0) {
-      ::unlink(hidden.c_str());
-      return false;
-    }
+    if (!replacename(hidden, path)) return false;
     removestale(path);
     return true;
   }
@@ -242,11 +256,11 @@ class HiddenPlace final : public OutputFile::Place {
   bool replace(std::FILE* f) override {
     if (!keepmode(fileno(f), existed_, mode_)) return false;
     HoldSignals hold;
-    if (::rename(hidden_.c_str(), path_.c_str()) != 0) return false;
+    // The hidden name goes either way: renamed, or removed on failure.
     droppending(std::exchange(slot_, -1));
-    hidden_.clear();
-    removestale(path_);
-    return true;
+    const bool ok = replacename(std::exchange(hidden_, std::string()), path_);
+    if (ok) removestale(path_);
+    return ok;
   }
   void discard() noexcept override {
     if (hidden_.empty()) return;

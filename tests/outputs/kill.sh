@@ -35,10 +35,11 @@ for f in $outs; do
 done
 
 # Each output is as it was or as it is new, and nothing else is there. A
-# SIGKILL between the two steps that replace a name (giving the new file a
-# hidden name, renaming that over the output) is the one instant no program
-# can guard: there a hidden file of the killed run may stay, complete, and
-# the next run removes it.
+# SIGKILL among the steps that replace a name (giving the new file a hidden
+# name, exchanging it with the output's, removing the older file from the
+# hidden name) is the one instant no program can guard: there a hidden file
+# of the killed run may stay, the new or the older one, whole, and the next
+# run removes it.
 check() {
   local what=$1 stale=${2:-} f
   for f in $outs; do
@@ -59,14 +60,14 @@ fresh() {
 
 # Every n-th call of each system call, until a run is no longer killed.
 if strace -o /dev/null true 2>/dev/null; then
-  for call in write fchmod linkat rename close; do
+  for call in write fchmod linkat renameat2 rename unlink close; do
     n=1
     while :; do
       fresh
       # The shell's note of the kill goes with the substitution's errors.
       status=$(strace -o /dev/null -e trace="$call" -e inject="$call":signal=KILL:when=$n \
         "$quarl" "${args[@]}" >/dev/null 2>&1; echo $?) 2>/dev/null
-      if [ "$call" = rename ]; then check "killed at $call $n" stale; else check "killed at $call $n"; fi
+      if [[ $call == rename* || $call == unlink ]]; then check "killed at $call $n" stale; else check "killed at $call $n"; fi
       [ $status -eq 137 ] || break
       n=$((n + 1))
       [ $n -le 200 ] || { say "$call: still killed after 200 calls"; break; }
