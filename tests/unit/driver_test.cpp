@@ -354,12 +354,10 @@ TEST(Outputs, OlderOutputsAreReplacedWhole) {
   EXPECT_EQ(run.file("t.bin"), std::string("\x00\x02\x02", 3));
 }
 
-// A run whose pass 1 goes well writes its outputs over older, longer files
-// in place: each ends up byte for byte as a fresh run leaves it, in memory
-// and on the host (where the older bytes are written over and the file is
-// cut when it closes). A fatal end leaves the files it did not reach as
-// they were.
-TEST(Outputs, OlderFilesAreWrittenOverAndCut) {
+// A run writes its outputs over older, longer files: each ends up byte for
+// byte as a fresh run leaves it, in memory and on the host. A fatal end
+// leaves the files it did not reach as they were.
+TEST(Outputs, OlderFilesAreReplacedByExactlyTheNewOnes) {
   struct Case {
     const char* what;
     std::vector<std::string> opts;
@@ -434,6 +432,72 @@ TEST(Outputs, OlderFilesAreWrittenOverAndCut) {
           EXPECT_EQ(*got[i], older);
         }
       }
+    }
+  }
+}
+
+// Memory files whose outputs of one name lose every write, as on a full
+// disk.
+class FullFor final : public quarl::Files {
+ public:
+  FullFor(quarl::MemoryFiles& m, std::string full) : memory_(m), full_(std::move(full)) {}
+  quarl::FilePtr openread(std::string_view name) override { return memory_.openread(name); }
+  quarl::OutputFile create(std::string_view name) override {
+    quarl::OutputFile out = memory_.create(name);
+    if (name != full_ || !out) return out;
+    // A stream that takes no byte; were the name replaced all the same, it
+    // would hold a torn file.
+    static char none[1];
+    quarl::FilePtr lost(fmemopen(none, sizeof none, "r"));
+    struct Torn final : quarl::OutputFile::Place {
+      quarl::MemoryFiles& memory;
+      std::string name;
+      Torn(quarl::MemoryFiles& m, std::string n) : memory(m), name(std::move(n)) {}
+      bool replace(std::FILE*) override {
+        memory.put(name, "torn");
+        return true;
+      }
+    };
+    return quarl::OutputFile(std::move(lost), std::make_unique<Torn>(memory_, full_),
+                             out.target());
+  }
+  quarl::FileId id(std::string_view name) override { return memory_.id(name); }
+  quarl::FileId id(std::FILE* f) override { return memory_.id(f); }
+
+ private:
+  quarl::MemoryFiles& memory_;
+  std::string full_;
+};
+
+// An output that lost a write is reported, fails the run and keeps the
+// older file; the other outputs are written.
+TEST(Outputs, AFailedWriteKeepsTheOlderFile) {
+  struct Case {
+    const char* full;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"t.bin", "Cannot write binary file `t.bin'\n"},
+      {"t.lst", "Cannot write list file `t.lst'\n"},
+      {"t.sym", "Cannot write symbol file `t.sym'\n"},
+      {"t.d", "Cannot write dependency file `t.d'\n"},
+  };
+  const std::string older = "the older file\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.full);
+    quarltest::Run run;
+    FullFor files(run.files, c.full);
+    run.a.files = &files;
+    run.put("t.z", "\tdefb\t1\n\twsym\tt.sym\n\tend\n");
+    for (const char* o : {"t.bin", "t.lst", "t.sym", "t.d"}) run.put(o, older);
+    EXPECT_EQ(run.run({"--MD", "t.d", "t"}), 1);
+    EXPECT_EQ(run.err.text(), c.message);
+    for (const char* o : {"t.bin", "t.lst", "t.sym", "t.d"}) {
+      SCOPED_TRACE(o);
+      if (std::string(o) == c.full)
+        EXPECT_EQ(run.file(o), older);
+      else
+        EXPECT_NE(run.file(o), older);
     }
   }
 }
