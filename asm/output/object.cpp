@@ -168,14 +168,16 @@ void hexbyte(std::FILE* f, int b) {
   std::fputc(kDigits[b & 0xF], f);
 }
 
-void OutputLayer::writeorg(std::uint16_t from, std::uint16_t v, bool begun) {
+void OutputLayer::writeorg(std::int64_t from, std::uint16_t v) {
   OutputLayer& a = *this;
   flushobj(a);
-  // G and the fill follow the form chosen, even under -b. Before anything
-  // was assembled the image simply starts at v. A counter that has wrapped
-  // to 0 stands for 10000h: every org from there goes back.
-  if (a.pass2 && !a.opt.hexout && begun) {
-    std::int64_t at = from == 0 ? kAddressSpace : from;
+  // G and the fill follow the form chosen, even under -b. With the counter
+  // at 0 (nothing assembled yet, or a defs or org brought it back there)
+  // the image simply goes on at v: no org goes below 0. A counter that has
+  // run past FFFFh to 0 stands for 10000h: every org from there goes back.
+  const auto loc = static_cast<std::uint16_t>(from);
+  if (a.pass2 && !a.opt.hexout && from != 0) {
+    const std::int64_t at = loc == 0 ? kAddressSpace : loc;
     if (v < at)
       errflag(a, ErrG);
     else if (a.opt.objout && a.obj.stream)

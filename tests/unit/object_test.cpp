@@ -271,6 +271,27 @@ TEST(ObjectBinary, OrgAfterTheCounterWrappedToZeroIsRetrograde) {
   EXPECT_EQ(r.object, std::string(16, '\x55') + "\x03");
 }
 
+// A counter brought back to 0 (by a defs that goes back, or an org 0) is
+// no place an org goes back from: the image goes on with the next byte, as
+// before anything was assembled.
+TEST(ObjectBinary, OrgFromACounterBroughtBackToZeroIsNotRetrograde) {
+  const struct {
+    const char* back;
+    const char* err;  // the line that goes back has its own error
+  } cases[] = {
+      {"\tdefs\t-1\n", "t.z:2: Value error\n"},
+      {"\torg\t0\n", "t.z:2: Retrograde ORG error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.back);
+    Outcome r =
+        assemble(std::string("\tnop\n") + c.back + "\torg\t100h\n\tdefb\t3\n\tend\n", Form::binary);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.object, bytes({0, 3}));
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST(ObjectBinary, NothingReachesTheFileInPassOne) {
   // Code, an org gap and a defs gap, then a line longer than the line
   // buffer: the run ends in pass 1 and the file keeps only what the object
