@@ -72,7 +72,9 @@ void amsdosfinish(OutputLayer& a) {
   h[kAmsdosType] = kAmsdosBinary;
   put16(h, kAmsdosLoad, a.stmt.loadaddr);
   put16(h, kAmsdosLength, length);
-  put16(h, kAmsdosEntry, a.stmt.loadaddr);
+  // RUN" jumps to the entry: the end statement's start address when it
+  // gives one, for a program whose code does not begin where it loads.
+  put16(h, kAmsdosEntry, a.stmt.startset ? a.stmt.startaddr : a.stmt.loadaddr);
   put16(h, kAmsdosLength24, length);  // the third byte, at 66, stays 0
   std::uint16_t sum = 0;
   for (std::size_t i = 0; i < kAmsdosChecksum; ++i) sum = static_cast<std::uint16_t>(sum + h[i]);

@@ -380,6 +380,33 @@ TEST(ObjectAmsdos, HeaderFieldsAndEndMarker) {
   }
 }
 
+// The entry address is the end statement's start address when it has one,
+// else the load address; the checksum covers it.
+TEST(ObjectAmsdos, EntryIsTheStartAddressOfTheEnd) {
+  const struct {
+    const char* end;
+    int lo, hi;    // entry address at offsets 26 and 27
+    int checksum;  // 796 + 40h (load) + 2*4 (length) + lo + hi
+  } cases[] = {
+      {"\tend\n", 0x00, 0x40, 0x3A4},
+      {"\tend\tmain\n", 0x03, 0x40, 0x3A7},
+      {"\tend\t0\n", 0x00, 0x00, 0x364},  // a start at 0 is a start all the same
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    Outcome r = assemble(std::string("\torg\t4000h\n\tdefb\t1,2,3\nmain:\tret\n") + c.end,
+                         Form::amsdos);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.object.size(), 128u + 4 + 1);
+    auto at = [&r](std::size_t i) { return static_cast<unsigned char>(r.object[i]); };
+    EXPECT_EQ(at(21) | at(22) << 8, 0x4000);  // the load address stays the org's
+    EXPECT_EQ(at(26), c.lo);
+    EXPECT_EQ(at(27), c.hi);
+    EXPECT_EQ(at(67) | at(68) << 8, c.checksum);
+    EXPECT_EQ(r.object.substr(128), bytes({1, 2, 3, 0xC9, 0x1A}));
+  }
+}
+
 TEST(ObjectFinish, WriteFailureIsReportedOnceWithStatusOne) {
   const std::string source =
       "\torg\t100h\n" + defb(std::vector<int>(40, 0x11)) + "\torg\t200h\n\tdefs\t8\n\tend\n";
