@@ -394,8 +394,8 @@ TEST(ObjectAmsdos, EntryIsTheStartAddressOfTheEnd) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.end);
-    Outcome r = assemble(std::string("\torg\t4000h\n\tdefb\t1,2,3\nmain:\tret\n") + c.end,
-                         Form::amsdos);
+    Outcome r =
+        assemble(std::string("\torg\t4000h\n\tdefb\t1,2,3\nmain:\tret\n") + c.end, Form::amsdos);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.object.size(), 128u + 4 + 1);
     auto at = [&r](std::size_t i) { return static_cast<unsigned char>(r.object[i]); };
