@@ -30,6 +30,27 @@ void writeplain(DiagLayer& a, std::string_view msg) {
   std::fprintf(a.errout, "%.*s\n", width(msg), msg.data());
 }
 
+// False for a message of kinds B to M in pass 2 that pass 1 wrote already
+// (its record is used up by this one). Pass 1 records each it writes.
+bool firsttime(DiagLayer& a, ErrKind k, std::string_view file, long line) {
+  if (k >= ErrP) return true;
+  auto& early = a.err.earlymsgs;
+  ErrPlace place{std::string(file), line, k};
+  if (!a.pass2) {
+    ++early[std::move(place)];
+    return true;
+  }
+  auto it = early.find(place);
+  if (it == early.end()) return true;
+  if (--it->second == 0) early.erase(it);
+  return false;
+}
+
+void writeerr(DiagLayer& a, ErrKind k, std::string_view file, long line) {
+  a.err.exitstatus = 1;
+  std::fprintf(a.errout, kFmtErrMsg, width(file), file.data(), line, kErrNames[k]);
+}
+
 [[noreturn]] void endrun(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg);
   std::fflush(a.errout);
@@ -59,12 +80,14 @@ void warn(DiagLayer& a, Warning w) {
 }
 
 void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line) {
-  a.err.exitstatus = 1;
-  std::fprintf(a.errout, kFmtErrMsg, width(file), file.data(), line, kErrNames[k]);
+  if (firsttime(a, k, file, line)) writeerr(a, k, file, line);
 }
 
 void errmsg(DiagLayer& a, ErrKind k) {
-  errmsgat(a, k, a.placefile(), a.placeline());
+  const std::string_view file = a.placefile();
+  const long line = a.placeline();
+  if (!firsttime(a, k, file, line)) return;
+  writeerr(a, k, file, line);
   if (a.opt.showline) {
     // The text usually ends with the line's own line end already.
     std::string_view text = a.placetext();
@@ -86,8 +109,7 @@ void countflag(DiagLayer& a, int k) {
   ErrorState& e = a.err;
   e.errflags[k] = 0;
   if (e.errcounts[k] != UINT32_MAX) ++e.errcounts[k];
-  // B to M were reported in pass 1; one that only pass 2 raises gets no
-  // message but must still fail the run.
+  // Every counted error fails the run, whichever pass wrote its message.
   e.exitstatus = 1;
 }
 

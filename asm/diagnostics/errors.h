@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "diagnostics/inputs.h"
@@ -79,10 +81,23 @@ static_assert(std::string_view(kWarningText[WarnSymbolLength]).starts_with("Symb
 // Thrown by the fatal operations only; main turns it into status 1.
 struct FatalExit {};
 
+// Where a message of kinds B to M stood: the file and line it names, and
+// its kind.
+struct ErrPlace {
+  std::string file;
+  long line = 0;
+  int kind = 0;
+  auto operator<=>(const ErrPlace&) const = default;
+};
+
 struct ErrorState {
   std::array<std::uint8_t, kErrKinds> errflags{};    // the current line's flags
   std::array<std::uint32_t, kErrKinds> errcounts{};  // counted in pass 2
   int exitstatus = 0;                                // 1 once an error message went out
+  // The messages of kinds B to M that pass 1 wrote, each with how often,
+  // and not yet met again in pass 2: pass 2 writes one of these kinds only
+  // for a flag beyond them (one that only pass 2 raises).
+  std::map<ErrPlace, unsigned> earlymsgs;
 };
 
 // The current line's flags go unreported: the line is only listed, not
@@ -125,7 +140,9 @@ void errflag(DiagLayer& a, ErrKind k);
 void warn(DiagLayer& a, Warning w);
 
 // One error message: "file:line: Kind error", sets exitstatus; with -S the
-// line buffer follows.
+// line buffer follows. Kinds B to M are written in pass 1; in pass 2 only
+// when pass 1 did not write that message already (as often as pass 2 has
+// met it), so each flag has its message once.
 void errmsg(DiagLayer& a, ErrKind k);
 // The same for a line already ended, under the file name and line number
 // given; no source line follows it.
@@ -133,7 +150,8 @@ void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line);
 // Pass 1, end of a statement: messages for B E F I M, those flags cleared.
 void reporterrs(DiagLayer& a);
 // Pass 2: one raised flag of kind k, once the line is listed: counted and
-// cleared, and the run fails (the listing writes its error line).
+// cleared, and the run fails (the listing writes its error line, errmsg
+// its message).
 void countflag(DiagLayer& a, int k);
 // Start of every pass: no flag raised. Pass 1 keeps the flags it does not
 // report (P to G); they must not fall on pass 2's first line. The counts

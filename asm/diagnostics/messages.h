@@ -24,6 +24,7 @@ constexpr char kMsgArgRunaway[] = "can't happen - in quarl:getarg(), infinite un
 constexpr char kMsgLineOverflow[] = "line buffer overflow";
 constexpr char kMsgTooManyIncludes[] = "Too many nested includes";
 constexpr char kMsgNoInclude[] = "Cannot open include file";
+constexpr char kMsgIncludeRead[] = "Cannot read include file";
 
 // Macros.
 constexpr char kMsgTooManyParams[] = "Too many parameters";
@@ -51,6 +52,7 @@ constexpr char kMsgBadOption[] = "Unknown option or missing argument";
 constexpr char kMsgBadArgument[] = "Missing, extra or mispositioned argument";
 constexpr char kMsgNameTooLong[] = "File name too long";
 constexpr char kMsgNoSource[] = "Cannot open source file";
+constexpr char kMsgSourceRead[] = "Cannot read source file";
 constexpr char kMsgNoObject[] = "Cannot create binary file";
 constexpr char kMsgNoListing[] = "Cannot create list file";
 constexpr char kMsgNoTemp[] = "Cannot create temp file";

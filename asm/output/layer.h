@@ -16,7 +16,7 @@ struct OutputLayer : ParseLayer {
   ListingState list;
 
   void writeline(const LineRecord& r) override;
-  void writeorg(std::uint16_t from, std::uint16_t to, bool begun) override;
+  void writeorg(std::int64_t from, std::uint16_t to) override;
   void writedefs(std::int16_t n) override;
   void listcontrol(int op, int n) override;
   void listtitle(std::string_view title) override;

@@ -226,7 +226,7 @@ void listerrs(OutputLayer& a, bool listed) {
   for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k) {
     if (!a.err.errflags[k]) continue;
     passtwoflag(a, k, listed);
-    if (k >= ErrP) errmsg(a, static_cast<ErrKind>(k));
+    errmsg(a, static_cast<ErrKind>(k));
   }
   flushshared(a);
 }
@@ -240,7 +240,7 @@ void errorat(OutputLayer& a, ErrKind k, std::string_view file, long line) {
   // would hide a clean one.
   errflag(a, k);
   passtwoflag(a, k, islisted(a));
-  if (k >= ErrP) errmsgat(a, k, file, line);
+  errmsgat(a, k, file, line);
   flushshared(a);
 }
 

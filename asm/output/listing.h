@@ -71,14 +71,16 @@ void ejectpage(OutputLayer& a);
 void spacelines(OutputLayer& a, int n);
 
 // Pass 2, end of a line: every raised flag listed under it (when the
-// line is), counted, cleared; messages for P to G; the listing stream
-// flushed where it shares standard output.
+// line is), counted, cleared; messages for P to G, and for B to M those
+// pass 1 did not write; the listing stream flushed where it shares
+// standard output.
 void listerrs(OutputLayer& a, bool listed);
 // An error that belongs to a line already ended (an if left open when a
 // pass ends), reported as that line's flag of kind k would have been, under
 // the file name and line number given: pass 1 writes the message for B to
 // M; pass 2 writes the error line (when islisted), counts it and writes the
-// message for P to G. No source line follows the message under -S.
+// message for P to G, and for B to M when pass 1 did not. No source line
+// follows the message under -S.
 void errorat(OutputLayer& a, ErrKind k, std::string_view file, long line);
 // End of a pass: flags still raised (the input ended inside a statement)
 // are processed as that pass processes a line's flags.

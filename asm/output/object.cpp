@@ -72,7 +72,9 @@ void amsdosfinish(OutputLayer& a) {
   h[kAmsdosType] = kAmsdosBinary;
   put16(h, kAmsdosLoad, a.stmt.loadaddr);
   put16(h, kAmsdosLength, length);
-  put16(h, kAmsdosEntry, a.stmt.loadaddr);
+  // RUN" jumps to the entry: the end statement's start address when it
+  // gives one, for a program whose code does not begin where it loads.
+  put16(h, kAmsdosEntry, a.stmt.startset ? a.stmt.startaddr : a.stmt.loadaddr);
   put16(h, kAmsdosLength24, length);  // the third byte, at 66, stays 0
   std::uint16_t sum = 0;
   for (std::size_t i = 0; i < kAmsdosChecksum; ++i) sum = static_cast<std::uint16_t>(sum + h[i]);
@@ -171,14 +173,16 @@ void hexbyte(std::FILE* f, int b) {
   std::fputc(kDigits[b & 0xF], f);
 }
 
-void OutputLayer::writeorg(std::uint16_t from, std::uint16_t v, bool begun) {
+void OutputLayer::writeorg(std::int64_t from, std::uint16_t v) {
   OutputLayer& a = *this;
   flushobj(a);
-  // G and the fill follow the form chosen, even under -b. Before anything
-  // was assembled the image simply starts at v. A counter that has wrapped
-  // to 0 stands for 10000h: every org from there goes back.
-  if (a.pass2 && !a.opt.hexout && begun) {
-    std::int64_t at = from == 0 ? kAddressSpace : from;
+  // G and the fill follow the form chosen, even under -b. With the counter
+  // at 0 (nothing assembled yet, or a defs or org brought it back there)
+  // the image simply goes on at v: no org goes below 0. A counter that has
+  // run past FFFFh to 0 stands for 10000h: every org from there goes back.
+  const auto loc = static_cast<std::uint16_t>(from);
+  if (a.pass2 && !a.opt.hexout && from != 0) {
+    const std::int64_t at = loc == 0 ? kAddressSpace : loc;
     if (v < at)
       errflag(a, ErrG);
     else if (a.opt.objout && a.obj.file)

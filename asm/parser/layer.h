@@ -20,11 +20,9 @@ struct ParseLayer : MacroLayer {
   // Every statement's end, in both passes: an embedding may count them
   // (the fuzzer bounds the work of one input so).
   virtual void statementend() {}
-  // org from the current address (loccnt not yet moved) to to; begun says
-  // whether the image has begun.
-  virtual void writeorg(std::uint16_t from, std::uint16_t to, bool begun) {
-    (void)from, (void)to, (void)begun;
-  }
+  // org from the current address (loccnt not yet moved, with the wraps it
+  // made: one past FFFFh is 10000h) to to.
+  virtual void writeorg(std::int64_t from, std::uint16_t to) { (void)from, (void)to; }
   // defs of n bytes, after its line went to writeline.
   virtual void writedefs(std::int16_t n) { (void)n; }
   // A listing control (list, eject, space, and the list switches) with its

@@ -135,7 +135,7 @@ void orgstmt(ParseLayer& a, Val v) {
     dephasestmt(a);
   }
   if (to != st.loccnt) {
-    a.writeorg(st.loccnt, to, st.begun);
+    a.writeorg(fullloc(st), to);
     setloc(a, to);
   } else {
     // The counter is where the org puts it, not 10000h above.

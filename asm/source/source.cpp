@@ -136,8 +136,9 @@ void pushsource(SourceLayer& a, std::string name) {
   // Messages and banners name the file as the source does, wherever it
   // was found: the listing does not change with the build's directories.
   if (!file.open(searchread(a, name))) fatalname(a, kMsgNoInclude, name);
-  // A read that fails later ends the run the same way: it is no end of file.
-  file.onfailure([&a, name] { fatalname(a, kMsgNoInclude, name); });
+  // A read that fails later ends the run too: it is no end of file, and
+  // the file did open.
+  file.onfailure([&a, name] { fatalname(a, kMsgIncludeRead, name); });
   noteinput(a, file);
   if (a.pass2) a.filebanner(name);
   if (src.listoff) src.current().listoffmark = true;
@@ -157,7 +158,7 @@ bool opensource(SourceLayer& a, std::string_view name) {
   SourceEntry& main = src.srcstack[0];
   if (!main.file.open(openread(a, name))) return false;
   // A read that fails later is no end of the source either.
-  main.file.onfailure([&a, n = std::string(name)] { fatalname(a, kMsgNoSource, n); });
+  main.file.onfailure([&a, n = std::string(name)] { fatalname(a, kMsgSourceRead, n); });
   noteinput(a, main.file);
   main.name = std::string(name);
   main.lineno = 0;

@@ -573,7 +573,7 @@ TEST(Inputs, AnIncludeFileWhoseReadFailsLaterEndsTheRun) {
     ADD_FAILURE() << "the failed read was taken for data or an end";
   } catch (const FatalExit&) {
   }
-  EXPECT_EQ(f.err.text(), "Cannot open include file `" + dosname(inc) + "'\n");
+  EXPECT_EQ(f.err.text(), "Cannot read include file `" + dosname(inc) + "'\n");
 }
 
 // Whatever state pass 1 ends in, pass 2 starts where pass 1 started: its

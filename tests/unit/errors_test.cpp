@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "driver/assembler.h"
 #include "output/listing.h"
@@ -93,7 +94,7 @@ TEST(Errors, BalanceRaisedOnlyInPassTwoIsListedCountedAndFailsTheRun) {
   f.raise({quarl::ErrB});
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "   1:\t\t\t\tnop\n   2:\t\t\t\tendif\n*** Balance error ***\n");
-  EXPECT_EQ(f.err.text(), "");  // its message belongs to pass 1
+  EXPECT_EQ(f.err.text(), "main.z:2: Balance error\n");  // pass 1 wrote none for it
   EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 1u);
   EXPECT_EQ(f.a.err.exitstatus, 1);
 }
@@ -156,8 +157,8 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
   };
   const Case cases[] = {
       {0, "", "main.z:2: Balance error\n", true, 0},
-      {1, "*** Balance error ***\n*** Undeclared error ***\n", "main.z:2: Undeclared error\n",
-       false, 1},
+      {1, "*** Balance error ***\n*** Undeclared error ***\n",
+       "main.z:2: Balance error\nmain.z:2: Undeclared error\n", false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pass2);
@@ -195,14 +196,18 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
       // Under -S there is no line of that place to show.
       {"balancePass1ShowLine", 0, quarl::ErrB, false, false, false, true, true, "",
        "inc.z:7: Balance error\n", 0},
-      {"balancePass2", 1, quarl::ErrB, false, false, false, true, false,
-       "*** Balance error ***\n", "", 1},
-      {"terse", 1, quarl::ErrB, true, false, false, true, false, "B\n", "", 1},
-      {"noListing", 1, quarl::ErrB, false, true, false, true, false, "", "", 1},
-      // With the listing off, a line with an error is listed while elist is.
-      {"listOff", 1, quarl::ErrB, false, false, true, true, false, "*** Balance error ***\n", "",
+      // Pass 1 wrote no message for it here: pass 2 does.
+      {"balancePass2", 1, quarl::ErrB, false, false, false, true, false, "*** Balance error ***\n",
+       "inc.z:7: Balance error\n", 1},
+      {"terse", 1, quarl::ErrB, true, false, false, true, false, "B\n", "inc.z:7: Balance error\n",
        1},
-      {"listOffWithoutElist", 1, quarl::ErrB, false, false, true, false, false, "", "", 1},
+      {"noListing", 1, quarl::ErrB, false, true, false, true, false, "", "inc.z:7: Balance error\n",
+       1},
+      // With the listing off, a line with an error is listed while elist is.
+      {"listOff", 1, quarl::ErrB, false, false, true, true, false, "*** Balance error ***\n",
+       "inc.z:7: Balance error\n", 1},
+      {"listOffWithoutElist", 1, quarl::ErrB, false, false, true, false, false, "",
+       "inc.z:7: Balance error\n", 1},
       // A kind of pass 2 has its message there, and none in pass 1.
       {"phasePass1", 0, quarl::ErrP, false, false, false, true, false, "", "", 0},
       {"phasePass2", 1, quarl::ErrP, false, false, false, true, false, "*** Phase error ***\n",
@@ -225,6 +230,85 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
   }
 }
 
+// A message of kinds B to M that pass 1 wrote is not written again in
+// pass 2; one pass 2 meets beyond those (a division by a symbol only pass
+// 2 knows to be 0) is written there. The place is the message's file, line
+// and kind, counted: a macro call's lines share the call's place.
+TEST(Errors, PassTwoWritesTheMessagesPassOneDidNot) {
+  struct Msg {
+    const char* file;
+    long line;
+    ErrKind kind;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Msg> passone, passtwo;
+    const char* err;  // what pass 2 writes
+  };
+  const Case cases[] = {
+      {"same place and kind", {{"t.z", 2, quarl::ErrE}}, {{"t.z", 2, quarl::ErrE}}, ""},
+      {"only in pass 2", {}, {{"t.z", 2, quarl::ErrE}}, "t.z:2: Expression error\n"},
+      {"another kind",
+       {{"t.z", 2, quarl::ErrE}},
+       {{"t.z", 2, quarl::ErrF}},
+       "t.z:2: Format error\n"},
+      {"another line",
+       {{"t.z", 2, quarl::ErrE}},
+       {{"t.z", 3, quarl::ErrE}},
+       "t.z:3: Expression error\n"},
+      {"another file",
+       {{"inc.z", 2, quarl::ErrM}},
+       {{"t.z", 2, quarl::ErrM}},
+       "t.z:2: Mult. def. error\n"},
+      {"one more at a call's place",
+       {{"t.z", 5, quarl::ErrE}},
+       {{"t.z", 5, quarl::ErrE}, {"t.z", 5, quarl::ErrE}},
+       "t.z:5: Expression error\n"},
+      {"as many as pass 1",
+       {{"t.z", 5, quarl::ErrB}, {"t.z", 5, quarl::ErrB}},
+       {{"t.z", 5, quarl::ErrB}, {"t.z", 5, quarl::ErrB}},
+       ""},
+      {"each kind of pass 2 in pass 2 only", {}, {{"t.z", 2, quarl::ErrP}}, "t.z:2: Phase error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StatementFixture f("\tnop\n", 0);
+    quarltest::Capture passone;
+    f.a.errout = passone.stream();
+    for (const Msg& m : c.passone) quarl::errmsgat(f.a, m.kind, m.file, m.line);
+    f.a.pass2 = 1;
+    f.a.errout = f.err.stream();
+    for (const Msg& m : c.passtwo) quarl::errmsgat(f.a, m.kind, m.file, m.line);
+    EXPECT_EQ(f.err.text(), c.err);
+    EXPECT_EQ(f.a.err.exitstatus, 1);
+  }
+}
+
+// Under -S a message pass 2 writes shows its line as pass 1's do; one
+// that pass 1 wrote already is not written again, nor its line.
+TEST(Errors, ShowLineFollowsAMessageOfPassTwoOnly) {
+  for (bool early : {false, true}) {
+    SCOPED_TRACE(early);
+    StatementFixture f("\tdefb\t1/x\n");
+    f.a.opt.showline = true;
+    quarltest::Capture passone;
+    if (early) {
+      f.a.pass2 = 0;
+      f.a.errout = passone.stream();
+      quarl::errmsgat(f.a, quarl::ErrE, "main.z", 1);
+      f.a.errout = f.err.stream();
+      f.a.pass2 = 1;
+    }
+    f.readline();
+    f.raise({quarl::ErrE});
+    f.bytes({0x01});
+    quarl::listcode(f.a, 0);
+    EXPECT_EQ(f.err.text(), early ? "" : "main.z:1: Expression error\n\tdefb\t1/x\n\n");
+    EXPECT_EQ(f.out.text(), "   1:\t0000  01      \t\tdefb\t1/x\n*** Expression error ***\n");
+    EXPECT_EQ(f.a.err.errcounts[quarl::ErrE], 1u);
+  }
+}
+
 // The end of a pass with ifs still open: one Balance error, at the
 // innermost open if, after the flags of the statement the input ended in.
 TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
@@ -235,7 +319,9 @@ TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
   };
   const Case cases[] = {
       {0, "", "main.z:3: Expression error\nmain.z:2: Balance error\n"},
-      {1, "*** Expression error ***\n*** Balance error ***\n", ""},
+      // Pass 1 did not run here, so pass 2 writes both messages.
+      {1, "*** Expression error ***\n*** Balance error ***\n",
+       "main.z:3: Expression error\nmain.z:2: Balance error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pass2);
@@ -316,7 +402,8 @@ TEST(Errors, PlainAndBareMessagesEndTheirLinesOrNot) {
 
 // A statement its action refuses: the message stands alone on its line,
 // before the Format error that the line's end reports like any raised flag
-// (a message in pass 1; listed and counted in pass 2, with no message).
+// (a message in pass 1; listed and counted in pass 2, with a message there
+// only when pass 1 wrote none, as here where pass 2 runs alone).
 struct RefusalCase {
   const char* name;
   int pass2;
@@ -347,7 +434,7 @@ TEST_P(Refusals, StandAloneThenReportedAsTheLinesFormatError) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, Refusals,
     testing::Values(RefusalCase{"passone", 0, "LD reg, reg error\nmain.z:1: Format error\n", "", 0},
-                    RefusalCase{"passtwo", 1, "LD reg, reg error\n",
+                    RefusalCase{"passtwo", 1, "LD reg, reg error\nmain.z:1: Format error\n",
                                 "   1:\t0000  76      \t\tld\t(hl),(hl)\n"
                                 "*** Format error ***\n",
                                 1}),

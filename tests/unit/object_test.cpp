@@ -271,6 +271,27 @@ TEST(ObjectBinary, OrgAfterTheCounterWrappedToZeroIsRetrograde) {
   EXPECT_EQ(r.object, std::string(16, '\x55') + "\x03");
 }
 
+// A counter brought back to 0 (by a defs that goes back, or an org 0) is
+// no place an org goes back from: the image goes on with the next byte, as
+// before anything was assembled.
+TEST(ObjectBinary, OrgFromACounterBroughtBackToZeroIsNotRetrograde) {
+  const struct {
+    const char* back;
+    const char* err;  // the line that goes back has its own error
+  } cases[] = {
+      {"\tdefs\t-1\n", "t.z:2: Value error\n"},
+      {"\torg\t0\n", "t.z:2: Retrograde ORG error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.back);
+    Outcome r =
+        assemble(std::string("\tnop\n") + c.back + "\torg\t100h\n\tdefb\t3\n\tend\n", Form::binary);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.object, bytes({0, 3}));
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST(ObjectBinary, NothingReachesTheFileInPassOne) {
   // Code, an org gap and a defs gap, then a line longer than the line
   // buffer: the run ends in pass 1 and the file keeps only what the object
@@ -356,6 +377,33 @@ TEST(ObjectAmsdos, HeaderFieldsAndEndMarker) {
     if (c.ctrlz) {
       EXPECT_EQ(file.back(), '\x1A');
     }
+  }
+}
+
+// The entry address is the end statement's start address when it has one,
+// else the load address; the checksum covers it.
+TEST(ObjectAmsdos, EntryIsTheStartAddressOfTheEnd) {
+  const struct {
+    const char* end;
+    int lo, hi;    // entry address at offsets 26 and 27
+    int checksum;  // 796 + 40h (load) + 2*4 (length) + lo + hi
+  } cases[] = {
+      {"\tend\n", 0x00, 0x40, 0x3A4},
+      {"\tend\tmain\n", 0x03, 0x40, 0x3A7},
+      {"\tend\t0\n", 0x00, 0x00, 0x364},  // a start at 0 is a start all the same
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.end);
+    Outcome r =
+        assemble(std::string("\torg\t4000h\n\tdefb\t1,2,3\nmain:\tret\n") + c.end, Form::amsdos);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.object.size(), 128u + 4 + 1);
+    auto at = [&r](std::size_t i) { return static_cast<unsigned char>(r.object[i]); };
+    EXPECT_EQ(at(21) | at(22) << 8, 0x4000);  // the load address stays the org's
+    EXPECT_EQ(at(26), c.lo);
+    EXPECT_EQ(at(27), c.hi);
+    EXPECT_EQ(at(67) | at(68) << 8, c.checksum);
+    EXPECT_EQ(r.object.substr(128), bytes({1, 2, 3, 0xC9, 0x1A}));
   }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdio.h>  // fopencookie
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "driver/assembler.h"
 #include "source/source.h"
@@ -167,6 +171,74 @@ TEST(Reader, UnlistedIncludesRestoreTheListingState) {
     // Both banners are listed while the including file is listed.
     std::string banners = listoff ? "" : "**** inc.z ****\n**** main.z ****\n";
     EXPECT_EQ(f.out.text(), banners);
+  }
+}
+
+// Files in memory, except that one name opens as a stream that gives the
+// file's bytes and then fails every further read (EIO), as a disk going
+// bad under a file already open would.
+class FailingRead final : public quarl::Files {
+ public:
+  FailingRead(quarl::MemoryFiles& memory, std::string name)
+      : memory_(memory), name_(std::move(name)) {}
+
+  quarl::FilePtr openread(std::string_view name) override {
+    if (name != name_) return memory_.openread(name);
+    auto* left = new std::string(*memory_.get(name));
+    cookie_io_functions_t io{};
+    io.read = [](void* c, char* buf, std::size_t size) -> ssize_t {
+      auto* rest = static_cast<std::string*>(c);
+      if (rest->empty()) {
+        errno = EIO;
+        return -1;
+      }
+      std::size_t n = std::min(size, rest->size());
+      std::memcpy(buf, rest->data(), n);
+      rest->erase(0, n);
+      return static_cast<ssize_t>(n);
+    };
+    io.close = [](void* c) {
+      delete static_cast<std::string*>(c);
+      return 0;
+    };
+    return quarl::FilePtr(fopencookie(left, "rb", io));
+  }
+  quarl::FilePtr openwrite(std::string_view name, bool* created) override {
+    return memory_.openwrite(name, created);
+  }
+  quarl::FilePtr openscratch() override { return memory_.openscratch(); }
+  bool startover(quarl::FilePtr& f) override { return memory_.startover(f); }
+  void remove(std::string_view name) override { memory_.remove(name); }
+  quarl::FileId id(std::string_view name) override { return memory_.id(name); }
+  quarl::FileId id(std::FILE* f) override { return memory_.id(f); }
+
+ private:
+  quarl::MemoryFiles& memory_;
+  std::string name_;
+};
+
+// A file that opened and then cannot be read further is no end of file,
+// nor a file that cannot be opened: the run ends with a read error that
+// names it. The source has no end statement, so pass 1 reads each file to
+// its end.
+TEST(Reader, AReadThatFailsAfterTheOpenIsAReadErrorOfThatFile) {
+  const struct {
+    const char* failing;
+    const char* err;
+  } cases[] = {
+      {"t.z", "Cannot read source file `t.z'\n"},
+      {"inc.z", "Cannot read include file `inc.z'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    quarltest::Run run;
+    run.put("t.z", "\tdefb\t1\n\tinclude\tinc.z\n\tdefb\t2\n").put("inc.z", "\tdefb\t3\n");
+    FailingRead files(run.files, c.failing);
+    run.a.files = &files;
+    run.run({"-b", "-l", "t"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.text(), c.err);
+    EXPECT_EQ(run.out.text(), "");
   }
 }
 

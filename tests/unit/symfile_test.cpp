@@ -123,12 +123,13 @@ std::string writersource() {
          "\tend\n";
 }
 
-// Runs the writer source; twice is the one M error it holds (a label on a
-// defl symbol), which makes it MULTISYM.
+// Runs the writer source; twice is the one name in error (a label on a
+// defl symbol), which makes it MULTISYM: M on line 7 in pass 1, and on
+// line 6 in pass 2, where the defl meets that MULTISYM.
 std::unique_ptr<quarltest::Run> writelib() {
   auto run = assembly(writersource());
   EXPECT_EQ(run->status, 1);
-  EXPECT_EQ(run->err.text(), "t.z:7: Mult. def. error\n");
+  EXPECT_EQ(run->err.text(), "t.z:7: Mult. def. error\nt.z:6: Mult. def. error\n");
   return run;
 }
 
