@@ -203,12 +203,7 @@ class FailingRead final : public quarl::Files {
     };
     return quarl::FilePtr(fopencookie(left, "rb", io));
   }
-  quarl::FilePtr openwrite(std::string_view name, bool* created) override {
-    return memory_.openwrite(name, created);
-  }
-  quarl::FilePtr openscratch() override { return memory_.openscratch(); }
-  bool startover(quarl::FilePtr& f) override { return memory_.startover(f); }
-  void remove(std::string_view name) override { memory_.remove(name); }
+  quarl::OutputFile create(std::string_view name) override { return memory_.create(name); }
   quarl::FileId id(std::string_view name) override { return memory_.id(name); }
   quarl::FileId id(std::FILE* f) override { return memory_.id(f); }
 
