@@ -11,6 +11,9 @@
 # SIGINT after a random delay.
 set -uo pipefail
 quarl=$(realpath "$1")
+# LeakSanitizer cannot run under ptrace; the sanitizer build's leaks are
+# watched by every other test.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 cd "$work"
 fail=0
