@@ -313,8 +313,8 @@ int nexttoken(SourceLayer& a) {
     int c = srcgetc(a);
     switch (charclass(c)) {
       case ClassEnd:
-        // The 0 that ends a body; a 0 from a file ends the input, also
-        // in a file included by a body.
+        // The 0 that ends a body; one from the reader's files ends the
+        // input (a NUL ends only the include file it stands in, unseen).
         if (expanding(a)) {
           macpop(a);
           continue;

@@ -234,14 +234,20 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(f.err.text(), "");
 }
 
-TEST(Expansion, ANulInAFileThatABodyIncludedEndsTheInput) {
-  // It is the end of the input, not the end of the body that included it.
+TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
+  // As the file's end would: its line ends there, the body that included
+  // it goes on, then the main file; nothing after the NUL is read.
   SourceFixture f("main\n");
   expand(f, std::string("b1\n") + '\0', {}, 0);
-  quarl::pushsource(f.a, f.put("inc.z", std::string("q\0r\n", 4)));
-  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
-  EXPECT_EQ(quarl::nexttoken(f.a), 0);
-  EXPECT_EQ(f.a.exp.macdepth, 1);
+  quarl::pushsource(f.a, f.put("inc.z", std::string("q\0zz\n", 5)));
+  std::vector<std::string> tokens;
+  for (int t; (t = quarl::nexttoken(f.a)) != 0;)
+    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name : std::string(1, static_cast<char>(t)));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
+  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(quarl::findname(f.a, "zz", 0), 0);  // never read as a name
+  EXPECT_EQ(f.err.text(), "");
 }
 
 TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
