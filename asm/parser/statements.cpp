@@ -230,7 +230,7 @@ void ifstmt(ParseLayer& a, Val v) {
 }
 
 void elsestmt(ParseLayer& a) {
-  condelse(a.cond);
+  condelse(a);
   listline(a, kForced);
 }
 
