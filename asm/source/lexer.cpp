@@ -294,6 +294,7 @@ bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
 
 void lexpassstart(LexState& lex) {
   lex.argmode = false;
+  lex.firstarg = false;
   // Left as the previous pass ended it, a leading comma of the first call
   // would be a separator in one pass and an empty argument in the other.
   lex.argseen = 0;
