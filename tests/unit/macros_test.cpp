@@ -75,12 +75,36 @@ TEST(MacroStore, StopsGrowingBelow64K) {
   EXPECT_EQ(m.mput('z'), -1);
   EXPECT_EQ(m.end(), quarl::kMioLimit);  // nothing wrapped around
   EXPECT_EQ(m.mput('z'), -1);             // and it stays full
-  // A block that does not fit keeps the whole items written before.
-  Mio b;
-  ASSERT_TRUE(b.mcreate());
-  std::string big(quarl::kMioLimit, 'b');
-  EXPECT_EQ(b.mblkwrite(big.data(), 1, big.size()), -1);
-  EXPECT_EQ(b.end(), quarl::kMioLimit - 1);
+}
+
+// Block writes hold what mput holds, so that a store written out whole
+// (by wsym) can be appended whole (by rsym): exactly the limit fits, one
+// byte more does not, and a block that does not fit keeps the whole items
+// written before it.
+TEST(MacroStore, BlockWritesFillTheStoreToTheLimitAsBytesDo) {
+  const struct {
+    std::size_t size;
+    long result;
+    std::size_t end;
+  } cases[] = {
+      {quarl::kMioLimit - 1, static_cast<long>(quarl::kMioLimit - 1), quarl::kMioLimit - 1},
+      {quarl::kMioLimit, static_cast<long>(quarl::kMioLimit), quarl::kMioLimit},
+      {quarl::kMioLimit + 1, -1, quarl::kMioLimit},
+  };
+  for (const auto& c : cases) {
+    Mio b;
+    ASSERT_TRUE(b.mcreate());
+    std::string big(c.size, 'b');
+    EXPECT_EQ(b.mblkwrite(big.data(), 1, big.size()), c.result) << c.size;
+    EXPECT_EQ(b.end(), c.end) << c.size;
+  }
+  // Items of 2 bytes fill it to the limit too.
+  Mio w;
+  ASSERT_TRUE(w.mcreate());
+  std::string odd(quarl::kMioLimit + 1, 'w');
+  EXPECT_EQ(w.mblkwrite(odd.data(), 2, odd.size() / 2), static_cast<long>(quarl::kMioLimit / 2));
+  EXPECT_EQ(w.end(), quarl::kMioLimit);
+  EXPECT_EQ(w.mblkwrite("x", 1, 1), -1);
 }
 
 // A definition whose body (with its endm line) is stored in exactly the

@@ -387,6 +387,38 @@ TEST(SymbolFile, RsymInsideAnExpansionLetsTheExpansionGoOn) {
 
 // Pass 2 meets the rsym statements in pass 1's order; each gives back
 // the kinds its own pass-1 read entered, a file that was missing included.
+// What wsym writes of a full macro store, rsym takes back whole: the store
+// appends a block up to the size it stores byte by byte. One byte more
+// than that does not fit.
+TEST(SymbolFile, AFullMacroStoreIsReadBackWhole) {
+  Reader w;
+  std::string data;
+  for (std::size_t i = 0; i < quarl::kMioLimit; ++i) data += static_cast<char>('a' + i % 26);
+  for (char c : data) ASSERT_TRUE(quarl::storebyte(w.a.store, static_cast<unsigned char>(c)));
+  EXPECT_FALSE(quarl::storebyte(w.a.store, 'z'));  // full
+  quarl::writesym(w.a, "lib.sym", "t");
+  std::optional<std::string> lib = w.file("lib.sym");
+  ASSERT_TRUE(lib.has_value());
+  EXPECT_EQ(*lib, header(0) + data);
+
+  const struct {
+    const char* what;
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {"at the limit", *lib, ""},
+      {"one byte past it", *lib + "z", "mio: out of memory\n"},
+  };
+  for (const auto& c : cases) {
+    Reader r;
+    r.files.put("lib.sym", c.file);
+    quarl::readsym(r.a, "lib.sym");
+    EXPECT_EQ(r.err.text(), c.err) << c.what;
+    EXPECT_EQ(storedata(r.a), data) << c.what;
+    EXPECT_EQ(static_cast<std::uint16_t>(r.a.store.macbytes), quarl::kMioLimit) << c.what;
+  }
+}
+
 TEST(ReplaySym, EachRsymRestoresWhatItsPass1ReadEntered) {
   Reader r;
   r.files.put("r.sym", header(3) + record("mm", 0, quarl::MACROSYM) +
