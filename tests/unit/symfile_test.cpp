@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -160,6 +161,48 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   EXPECT_EQ(a.items.itemcount, 3);
   EXPECT_EQ(lookup(a, "zz"), nullptr);
   EXPECT_EQ(r.err.text(), "");
+}
+
+// The names of the records a symbol file holds, in file order.
+std::vector<std::string> recordnames(const std::string& file) {
+  std::vector<std::string> names;
+  if (file.size() < 45) return names;
+  const unsigned count = static_cast<unsigned char>(file[43]) | static_cast<unsigned char>(file[44]) << 8;
+  for (unsigned i = 1; i <= count && 45 * (i + 1) <= file.size(); ++i)
+    names.push_back(file.substr(45 * i, 41).c_str());
+  return names;
+}
+
+// A name a call invented is local to its expansion: the file leaves it out
+// (and the header counts only the records written), so that a program
+// that reads the file and calls the same macro invents it afresh. A name
+// of the same form that no call invented is the program's own and stays.
+TEST(WriteSym, NamesThatCallsInventedAreLeftOut) {
+  auto writer = assembly(
+      "loc\tmacro\t?l\n"
+      "?l:\tnop\n"
+      "\tjr\t?l\n"
+      "\tendm\n"
+      "\tloc\n"
+      "\tloc\n"
+      "?a0005:\tnop\n"
+      "start:\tnop\n"
+      "\twsym\tlib.sym\n"
+      "\tend\n");
+  EXPECT_EQ(writer->status, 0);
+  EXPECT_EQ(writer->err.text(), "");
+  std::optional<std::string> lib = writer->file("lib.sym");
+  ASSERT_TRUE(lib.has_value());
+  std::vector<std::string> names = recordnames(*lib);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"?a0005", "loc", "start"}));
+  // The invented labels stay in the table all the same.
+  EXPECT_NE(lookup(writer->a, "?a0001"), nullptr);
+
+  auto reader = assembly("\trsym\tlib.sym\n\tloc\n\tloc\n\tend\n", "u.z", {{"lib.sym", *lib}});
+  EXPECT_EQ(reader->status, 0);
+  EXPECT_EQ(reader->err.text(), "");
+  EXPECT_EQ(reader->file("u.bin"), hexbytes("00 18 FD 00 18 FD"));
 }
 
 TEST(WriteSym, HeaderNameIsTheFirst41CharactersOfTheTitle) {
