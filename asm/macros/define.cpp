@@ -24,22 +24,30 @@ void bodybyte(MacroLayer& a, int b) {
   if (!storebyte(a.store, b)) fatalmsg(a, kMsgMioMemory);
 }
 
-// A name in a body, from its first character c: a parameter's name is
-// stored as its marker, any other name as written. Returns the character
-// after the name; endm says whether the name ended the body.
-int bodyname(MacroLayer& a, int c, bool& endm) {
+// A name in a body, from its first character c. Stored, a parameter's
+// name becomes its marker and any other name is stored as written; only
+// read, it is looked at for endm alone. Returns the character after the
+// name; endm says whether the name ended the body.
+int bodyname(MacroLayer& a, int c, bool store, bool& endm) {
   std::string text;
   std::string lower;
   for (;;) {
-    checklimit(a, static_cast<long long>(text.size()), kBodyNameMax, kMsgSymbolTooLong);
-    text += static_cast<char>(c);
+    if (store) {
+      checklimit(a, static_cast<long long>(text.size()), kBodyNameMax, kMsgSymbolTooLong);
+      text += static_cast<char>(c);
+    }
     if (lower.size() < kNameLen)
       lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    else
+    else if (store)
       warn(a, WarnSymbolLength);  // once for each character past the 40th
     c = srcgetc(a);
     CharClass k = charclass(c);
     if (k != ClassLetter && k != ClassDigit) break;
+  }
+  if (!store) {
+    const Item* k = findkeyword(lower);
+    endm = k && k->kind == ENDMOP;
+    return c;
   }
   int kind = findname(a, lower, 0);
   if (kind == MACROPARM) {
@@ -53,9 +61,11 @@ int bodyname(MacroLayer& a, int c, bool& endm) {
   return c;
 }
 
-// Stores the body of a definition, up to and including the word endm
-// (wherever it stands: in a string or a comment too).
-void macbody(MacroLayer& a) {
+// Reads a body up to and including the line of the word endm (wherever it
+// stands: in a string or a comment too); store: its text goes to the
+// store, else it is only read. Says where it ended.
+BodyEnd readbody(MacroLayer& a, bool store) {
+  BodyEnd end;
   startcapture(a.src);
   int c = srcgetc(a);
   for (;;) {
@@ -67,28 +77,55 @@ void macbody(MacroLayer& a) {
     } else if (k == ClassDigit) {
       // Numbers are copied whole, so the letters of 0ffh are never a name.
       do {
-        bodybyte(a, c);
+        if (store) bodybyte(a, c);
         c = srcgetc(a);
       } while (numcont(c));
     } else if (k == ClassLetter || k == ClassFirst) {
-      bool endm = false;
-      c = bodyname(a, c, endm);
-      if (endm) break;
+      c = bodyname(a, c, store, end.endm);
+      if (end.endm) break;
     } else {
+      if (c == '\n') ++end.lines;
       // The marker bytes stand only for parameters.
-      if (c != kMarkParam && c != kMarkLocal) bodybyte(a, c);
+      if (store && c != kMarkParam && c != kMarkLocal) bodybyte(a, c);
       c = srcgetc(a);
     }
   }
   while (c != '\n' && c != 0) c = srcgetc(a);  // the rest of the endm line
-  // As in the body: that 0 ended an enclosing expansion. A NUL from a file
-  // needs nothing: the reader gives 0 from then on.
+  // As in the body: that 0 ended an enclosing expansion. A NUL from the
+  // main file needs nothing: the reader gives 0 from then on.
   if (c == 0 && expanding(a)) macpop(a);
-  bodybyte(a, '\n');
-  bodybyte(a, '\n');
-  bodybyte(a, 0);
+  if (store) {
+    bodybyte(a, '\n');
+    bodybyte(a, '\n');
+    bodybyte(a, 0);
+  }
   forgetparams(a);
   endcapture(a.src);
+  return end;
+}
+
+// Where a definition line stands, as messages name it: the body read after
+// it moves the reader on.
+struct DefPlace {
+  std::string file;
+  long line = 0;
+};
+
+DefPlace defplace(const MacroLayer& a) { return {std::string(a.placefile()), a.placeline()}; }
+
+// A body has been read. Pass 1 notes where it ended, for pass 2, and
+// reports a body that the input ended (the rest of the program went into
+// it) as a Balance error of its definition line; pass 2 steps past the
+// note, which has served (its Balance error is raised on the definition
+// line as pass 2 lists it).
+void bodydone(MacroLayer& a, const BodyEnd& end, const DefPlace& def) {
+  MacroState& m = a.mac;
+  if (a.pass2) {
+    if (m.bodynext < m.bodyends.size()) ++m.bodynext;
+    return;
+  }
+  m.bodyends.push_back(end);
+  if (!end.endm) errmsgat(a, ErrB, def.file, def.line);
 }
 
 }  // namespace
@@ -100,11 +137,19 @@ void droppending(MacroLayer& a) {
   forgetparams(a);
 }
 
-void defstart(MacroLayer& a) {
+bool takedefline(MacroLayer& a) {
+  bool was = a.mac.defline;
+  a.mac.defline = false;
+  return was;
+}
+
+bool defstart(MacroLayer& a, const Item* name) {
   // A definition or call line that the parser rejected left its count and,
   // for a definition, its parameters behind: they must not number or
   // capture the parameters of this definition.
   droppending(a);
+  a.mac.defline = true;
+  return name->kind == UNDEFSYM;
 }
 
 void parameter(MacroLayer& a, Item* name) {
@@ -115,23 +160,31 @@ void parameter(MacroLayer& a, Item* name) {
 }
 
 void defbegin(MacroLayer& a, Item* name) {
+  a.mac.defline = false;
   setitem(*name, MACROSYM, a.store.macbytes);
   storeseek(a, a.store, static_cast<std::uint16_t>(a.store.macbytes));
 }
 
 void defbody(MacroLayer& a) {
-  macbody(a);
+  const DefPlace def = defplace(a);
+  bodydone(a, readbody(a, true), def);
   a.mac.argcount = 0;
 }
 
-void callstart(MacroLayer& a) {
+void callstart(MacroLayer& a, bool atstart) {
   MacroState& m = a.mac;
   checklimit(a, a.exp.macdepth, kMacDepth, kMsgExpansionLevel);
   // Not current yet: while the arguments are read, markers still refer to
   // the enclosing expansion. A frame left by a rejected call line goes.
   m.pending = std::make_unique<MacFrame>();
   m.argcount = 0;  // a rejected call line may have left its count
-  setargmode(a.lex, true);
+  startargs(a.lex, atstart);
+}
+
+void callrefused(MacroLayer& a) {
+  a.mac.pending.reset();
+  a.mac.argcount = 0;
+  endargs(a.lex);
 }
 
 void argument(MacroLayer& a, const char* text) {
@@ -163,6 +216,18 @@ void macpassstart(MacroState& m) {
   m.pending.reset();
   m.argcount = 0;
   m.callseq = 0;
+  m.defline = false;
+  m.bodynext = 0;
+}
+
+std::optional<BodyEnd> replaybody(MacroState& m) {
+  if (m.bodynext >= m.bodyends.size()) return std::nullopt;
+  return m.bodyends[m.bodynext++];
+}
+
+void skipbody(MacroLayer& a) {
+  const DefPlace def = defplace(a);
+  bodydone(a, readbody(a, false), def);
 }
 
 }  // namespace quarl

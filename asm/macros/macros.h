@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "diagnostics/messages.h"
@@ -17,6 +18,13 @@ namespace quarl {
 struct MacroLayer;
 
 constexpr std::size_t kBodyNameMax = 157;  // longest name a body may hold
+
+// Where the reading of a body ended, counted from the line after its
+// definition line.
+struct BodyEnd {
+  long lines = 0;     // newlines read before the line that held its endm
+  bool endm = false;  // false: the end of the input ended it, with no endm
+};
 
 struct MacroState {
   // The frame of the call whose arguments are being read: it joins the
@@ -31,20 +39,45 @@ struct MacroState {
   // Wide enough that a pass may make far more calls than 32,767 and keep
   // its invented names unique.
   unsigned long callseq = 0;  // macro calls of this pass
+  // The line being read began as a definition (a name, then macro): a body
+  // follows it even when the line is refused.
+  bool defline = false;
+  // Pass 1 reads every body up to the word endm wherever it stands; pass 2
+  // reads bodies with the lexer, which does not see that word in a comment
+  // or spelt with '$'. So pass 1 notes where each body ended, in the order
+  // the definition lines came, and pass 2 ends each on the same line.
+  std::vector<BodyEnd> bodyends;
+  std::size_t bodynext = 0;  // pass 2: the next of them
 };
 
 // Start of a pass: no call or definition line in progress, calls counted
-// from 0.
+// from 0, pass 2 back at the first body's end.
 void macpassstart(MacroState& m);
+
+// Pass 2, a body about to be read: where pass 1 ended it; none when pass 1
+// met fewer bodies.
+std::optional<BodyEnd> replaybody(MacroState& m);
+
+// Pass 1, a definition line refused (or met as a stored one) that a body
+// follows: the body is read as a definition's would be, up to its endm,
+// and neither stored nor assembled. Its end is noted for pass 2, and a
+// body that the input ends is a Balance error of the definition line.
+void skipbody(MacroLayer& a);
 
 // The macro statements, as the statement actions call them.
 namespace macroactions {
 
-// Right after the keyword macro of a new definition, before its formals.
-void defstart(MacroLayer& a);
+// Right after the keyword macro of a definition line, before its formals:
+// false when name may not be defined (it is already defined), which the
+// statement refuses like any line it cannot read. Either way a body
+// follows the line.
+bool defstart(MacroLayer& a, const Item* name);
 // A rejected statement: the parameters and argument count of its
 // definition or call line are dropped, so its names are plain names again.
 void droppending(MacroLayer& a);
+// A rejected statement: true when it was a definition line (a body follows
+// it); it is no longer being read.
+bool takedefline(MacroLayer& a);
 // A formal parameter of the definition being read.
 void parameter(MacroLayer& a, Item* name);
 // The definition line has been read (its newline too): name is a macro
@@ -53,7 +86,12 @@ void defbegin(MacroLayer& a, Item* name);
 // Once the definition line is listed: stores the body, up to its endm.
 void defbody(MacroLayer& a);
 // Right after the macro name of a call, before its arguments are read.
-void callstart(MacroLayer& a);
+// atstart: the name began the line, so that a first argument that is the
+// word macro makes the line a second definition of the name.
+void callstart(MacroLayer& a, bool atstart = false);
+// A call line that is a definition of the name once more: no call; the
+// arguments read so far are dropped and the line is read as text again.
+void callrefused(MacroLayer& a);
 // One argument of the call.
 void argument(MacroLayer& a, const char* text);
 // The call line has been read: the arguments are complete.

@@ -106,7 +106,7 @@ stmt
   | ARGPSEUDO argstart '\n' argend          { argmissing(a); }
   | LISTOP '\n'                             { listctl(a, $1.num, exprnum(1)); }
   | LISTOP expr '\n'                        { listctl(a, $1.num, $2); }
-  | UNDEFSYM MACROOP defstart formals '\n'  { macdefine(a, $1.item); }
+  | defsym MACROOP defstart formals '\n'    { macdefine(a, $1.item); }
   | OLDMACROSYM MACROOP                     {
       /* The stored definition reads on to the line after its endm; that
        * line's first token is the lookahead the parser goes on with. */
@@ -114,7 +114,10 @@ stmt
       yylval = quarl::tokenval(yychar, a.lex.tokval.num, a.lex.tokval.item, a.lex.tokval.str);
     }
   | MACROSYM callstart actuals '\n'         { maccall(a, $1.item); }
-  | label MACROSYM callstart actuals '\n'   { maccall(a, $2.item); }
+  /* The argument reader gives the keyword macro only as the first word
+   * after a name that began its line: a second definition of the name. */
+  | MACROSYM callstart MACROOP              { macredefined(a, $1.item); }
+  | label MACROSYM labelcallstart actuals '\n' { maccall(a, $2.item); }
   ;
 
 formals
@@ -137,14 +140,20 @@ actual
   : MACROARG                                { argument(a, $1.str); }
   ;
 
-/* Reduced right after the keyword macro, before the formals are read. */
+/* Reduced right after the keyword macro, before the formals are read. A
+ * name already defined is refused here as a line the grammar cannot read
+ * (the statement error); its $-1 is that name. */
 defstart
-  : %empty                                  { defstart(a); }
+  : %empty                                  { if (!defstart(a, $-1.item)) YYERROR; }
   ;
 
 /* Reduced right after the macro name, before the arguments are read. */
 callstart
-  : %empty                                  { callstart(a); }
+  : %empty                                  { callstart(a, true); }
+  ;
+
+labelcallstart
+  : %empty                                  { callstart(a, false); }
   ;
 
 label

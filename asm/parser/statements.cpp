@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "parser/layer.h"
@@ -230,7 +231,7 @@ void ifstmt(ParseLayer& a, Val v) {
 }
 
 void elsestmt(ParseLayer& a) {
-  condelse(a.cond);
+  condelse(a);
   listline(a, kForced);
 }
 
@@ -245,37 +246,115 @@ void macdefine(ParseLayer& a, Item* name) {
   defbody(a);
 }
 
-int macstored(ParseLayer& a, Item* name) {
-  setkind(*name, MACROSYM);
+namespace {
+
+// Pass 2: the lines of a macro body read with the lexer and listed, not
+// assembled.
+class BodyLines {
+ public:
+  explicit BodyLines(ParseLayer& a) : a_(a) {}
+
   // A NUL ends the input here as anywhere else: the line that holds it is
   // listed and nothing after it is read.
-  bool nul = false;
-  auto next = [&] {
-    int t = nexttoken(a);
-    if (t == 0 && atnul(a.src)) nul = true;
+  bool nul() const { return nul_; }
+
+  int next() {
+    int t = nexttoken(a_);
+    if (t == 0 && atnul(a_.src)) nul_ = true;
     return t;
-  };
-  // Reads a line's tokens from t on, lists the line and says whether endm
-  // was among them: the capture ended the body at that word wherever it
-  // stood among the line's tokens, a label before it included.
-  auto toend = [&](int t) {
-    bool endm = false;
+  }
+
+  // Reads a line's tokens from t on, up to its newline or the end of the
+  // input, which it returns; endm says whether that word was among them.
+  int read(int t, bool& endm) {
+    endm = false;
     for (; t != '\n' && t != 0; t = next())
       if (t == ENDMOP) endm = true;
-    // The lines are only listed, not assembled: what the lexer flags in
-    // them without the parser (the quote of ex af,af' read as an open
-    // string) is no error of theirs. The capture flags nothing either.
-    dropflags(a.err);
-    listline(a);
-    return endm;
-  };
-  toend(next());  // the rest of the definition line
-  while (!nul) {
-    int t = next();
-    // At the end of the file, what is listed is where the endm line would be.
-    if (toend(t) || t == 0) break;
+    return t;
   }
-  return nul ? 0 : next();
+
+  // Lists the line read. The lines are only listed, not assembled: what
+  // the lexer flags in them without the parser (the quote of ex af,af'
+  // read as an open string) is no error of theirs. The capture flags
+  // nothing either. balance: the definition line of a body that the input
+  // ended, which pass 1 reported.
+  void list(bool balance = false) {
+    dropflags(a_.err);
+    if (balance) errflag(a_, ErrB);
+    listline(a_);
+  }
+
+  // The lines after a definition line, up to the one where pass 1 ended
+  // the body (end), or the end of the input. Without a note of pass 1, up
+  // to the first line with endm among its tokens: where the capture ends a
+  // body unless the word hides in a comment or is spelt with '$'.
+  void body(const std::optional<BodyEnd>& end) {
+    const long count = end && end->endm ? end->lines + 1 : -1;
+    for (long i = 0; !nul_ && i != count; ++i) {
+      bool endm = false;
+      const int t = next();
+      read(t, endm);
+      list();
+      if (t == 0 || (endm && !end)) return;
+    }
+  }
+
+ private:
+  ParseLayer& a_;
+  bool nul_ = false;
+};
+
+// A definition line refused, its tokens read up to stop and its own flags
+// raised: listed (withaddr: as a statement error lists its line), then the
+// body it opened when its line ended, neither stored nor assembled, up to
+// where pass 1 ended it. A body that the input ended is a Balance error of
+// the line, as for a definition.
+void refusedbody(ParseLayer& a, int stop, bool withaddr) {
+  const bool body = stop == '\n';
+  std::optional<BodyEnd> end;
+  if (body && a.pass2) {
+    end = replaybody(a.mac);
+    if (end && !end->endm) errflag(a, ErrB);
+  }
+  if (withaddr)
+    listcode(a, a.stmt.loccnt);
+  else
+    listline(a);
+  if (!body) return;
+  if (a.pass2)
+    BodyLines(a).body(end);
+  else
+    skipbody(a);
+}
+
+}  // namespace
+
+int macstored(ParseLayer& a, Item* name) {
+  setkind(*name, MACROSYM);
+  BodyLines lines(a);
+  bool endm = false;
+  const bool body = lines.read(lines.next(), endm) == '\n';  // the rest of the definition line
+  if (!a.pass2) {
+    // A macro that a symbol file brought in as stored already: its body
+    // here is read as pass 1 reads every body, and nothing listed.
+    lines.list();
+    if (!body) return 0;
+    skipbody(a);
+    return lines.next();
+  }
+  const std::optional<BodyEnd> end = body ? replaybody(a.mac) : std::nullopt;
+  lines.list(end && !end->endm);
+  lines.body(end);
+  return lines.nul() ? 0 : lines.next();
+}
+
+void macredefined(ParseLayer& a, Item* name) {
+  (void)name;  // the name keeps its first definition
+  callrefused(a);
+  int t = nexttoken(a);
+  while (t != '\n' && t != 0) t = nexttoken(a);
+  errflag(a, ErrM);
+  refusedbody(a, t, false);
 }
 
 void maccall(ParseLayer& a, Item* name) {
@@ -291,7 +370,12 @@ void stmterror(ParseLayer& a, int lookahead, int empty) {
   int t = lookahead == empty ? nexttoken(a) : lookahead;
   while (t != '\n' && t != 0) t = nexttoken(a);
   macroactions::droppending(a);
-  listcode(a, a.stmt.loccnt);
+  // A definition line (a name, then macro) still opens its body: skipped,
+  // it does not spill into the program as code.
+  if (takedefline(a))
+    refusedbody(a, t, true);
+  else
+    listcode(a, a.stmt.loccnt);
 }
 
 Val exprnum(std::int16_t n) { return Val{n, false, {nullptr}}; }

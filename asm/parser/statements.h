@@ -47,13 +47,16 @@ void endifstmt(ParseLayer& a);
 
 // The macro statements: a definition (its line listed before its body is
 // stored), a definition met again (returns the first token after it, the
-// parser's lookahead), and a call (its line listed before the body is read).
+// parser's lookahead), a second definition of a macro (M; its body
+// skipped) and a call (its line listed before the body is read).
 void macdefine(ParseLayer& a, Item* name);
 int macstored(ParseLayer& a, Item* name);
+void macredefined(ParseLayer& a, Item* name);
 void maccall(ParseLayer& a, Item* name);
 
-// The statement error: message, F, rest of the line dropped, line listed.
-// lookahead is the parser's current token (or its "empty" code).
+// The statement error: message, F, rest of the line dropped, line listed;
+// on a definition line, its body skipped. lookahead is the parser's
+// current token (or its "empty" code).
 void stmterror(ParseLayer& a, int lookahead, int empty);
 
 // Expressions.

@@ -60,7 +60,9 @@ std::size_t Mio::mblkread(void* dest, std::size_t size, std::size_t count) {
 long Mio::mblkwrite(const void* src, std::size_t size, std::size_t count) {
   const auto* in = static_cast<const std::uint8_t*>(src);
   for (std::size_t done = 0; done < count; ++done) {
-    while (std::size_t{end_} + size >= capacity_)
+    // Grows only when the item does not fit, as mput does: a store that
+    // mput filled to the limit is taken back whole (a symbol file's).
+    while (std::size_t{end_} + size > capacity_)
       if (!grow()) return -1;
     std::memcpy(buf_.get() + end_, in, size);
     in += size;

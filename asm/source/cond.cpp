@@ -42,7 +42,16 @@ bool condif(SourceLayer& a, bool value) {
 
 void pushskip(SourceLayer& a) { openlevel(a, 1); }
 
-void condelse(CondState& c) { c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1; }
+void condelse(CondState& c) {
+  c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1;
+  if (c.condtop == 0) c.baseelse.reset();
+}
+
+void condelse(SourceLayer& a) {
+  CondState& c = a.cond;
+  condelse(c);
+  if (c.condtop == 0 && skipping(c)) c.baseelse = IfPlace{a.src.current().name, curline(a.src)};
+}
 
 bool condendif(CondState& c) {
   if (c.condtop == 0) return false;
@@ -57,15 +66,21 @@ bool outerassembled(const CondState& c) {
 }
 
 std::optional<IfPlace> condend(CondState& c) {
-  if (c.condtop == 0) return std::nullopt;
-  IfPlace open = c.ifplace[c.condtop];
+  std::optional<IfPlace> open;
+  if (c.condtop != 0)
+    open = c.ifplace[c.condtop];
+  else if (skipping(c))
+    open = c.baseelse;
   c.condtop = 0;
+  c.condstack[0] = 0;
+  c.baseelse.reset();
   return open;
 }
 
 void condpassstart(CondState& c) {
   c.condtop = 0;
   c.condstack[0] = 0;
+  c.baseelse.reset();
   c.ifpos = 0;
 }
 

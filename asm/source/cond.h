@@ -31,6 +31,10 @@ struct CondState {
   std::array<std::uint8_t, kIfRecords> ifrecord{};  // pass 1's outcomes, 1: false
   int ifcount = 0;                                  // outcomes recorded in pass 1
   int ifpos = 0;                                    // next outcome to replay in pass 2
+  // The else statement that left the base level skipping, while it does:
+  // with no if of its own, it skips to the end of the input unless another
+  // else comes.
+  std::optional<IfPlace> baseelse;
 };
 
 // Lines are skipped while the top of the condition stack is non-zero.
@@ -47,6 +51,10 @@ void pushskip(SourceLayer& a);
 
 // else: the section flips.
 void condelse(CondState& c);
+// The else statement: the section flips, and where an else without if
+// leaves the base level skipping, the place of that else is kept for the
+// end of the pass.
+void condelse(SourceLayer& a);
 
 // endif: the innermost level closes; false when none is open.
 bool condendif(CondState& c);
@@ -56,8 +64,9 @@ bool condendif(CondState& c);
 bool outerassembled(const CondState& c);
 
 // End of a pass: the innermost if still open, if any (one missing endif
-// leaves every if around it open too). The stack returns to its base, so
-// what the run writes after the pass is not taken for skipped lines.
+// leaves every if around it open too), else the else statement that left
+// the base level skipping, if it still is. The stack returns to its base,
+// so what the run writes after the pass is not taken for skipped lines.
 std::optional<IfPlace> condend(CondState& c);
 
 // Start of every pass: the base level assembled and no if open; pass 2

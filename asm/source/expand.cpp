@@ -6,6 +6,9 @@
 
 namespace quarl {
 
+// Every parameter's invented name must be noted for the symbol file.
+static_assert(kMacParams <= kInventedParams);
+
 namespace {
 
 // The next stored byte; a read past the stored data ends the expansion as
@@ -33,8 +36,10 @@ int macinput(SourceLayer& a) {
   MacFrame* frame = a.exp.current();
   if (const char* arg = frame->args[index].get())
     inserttext(a.src, arg);
-  else if (b == kMarkLocal)
+  else if (b == kMarkLocal) {
     inserttext(a.src, inventname(a.exp, index, frame->seq));
+    noteinvented(a.sym, index, frame->seq);
+  }
   return kStartOver;
 }
 
@@ -72,7 +77,7 @@ void exppassstart(SourceLayer& a) {
 
 const char* inventname(Expansion& e, int index, unsigned long seq) {
   ++e.inventcount;
-  std::snprintf(e.invented, sizeof e.invented, "?%c%04lu", 'a' + index, seq);
+  std::snprintf(e.invented, sizeof e.invented, kInventedFormat, 'a' + index, seq);
   return e.invented;
 }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "source/layer.h"
 
@@ -34,7 +35,24 @@ int quotedarg(SourceLayer& a) {
   }
 }
 
-int unquotedarg(SourceLayer& a, int first) {
+// The keyword that the lexer would read at the start of text, or null:
+// a name's characters, '$' passed over, folded to lower case.
+const Item* leadingkeyword(std::string_view text) {
+  std::string name;
+  for (char ch : text) {
+    const int c = static_cast<unsigned char>(ch);
+    if (c == '$' && !name.empty()) continue;
+    const CharClass k = charclass(c);
+    const bool part = k == ClassLetter || (name.empty() ? k == ClassFirst : k == ClassDigit);
+    if (!part) break;
+    // No keyword is longer: a longer name is none.
+    if (name.size() == kNameLen) return nullptr;
+    name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return findkeyword(name);
+}
+
+int unquotedarg(SourceLayer& a, int first, bool keywordfirst) {
   pushback(a.src, first);
   std::string text;
   for (;;) {
@@ -47,6 +65,13 @@ int unquotedarg(SourceLayer& a, int first) {
     text += static_cast<char>(c);
   }
   ++a.lex.argseen;
+  if (keywordfirst) {
+    const Item* k = leadingkeyword(text);
+    if (k && k->kind == MACROOP) {
+      a.lex.tokval.num = k->value;
+      return MACROOP;
+    }
+  }
   return macroarg(a, text);
 }
 
@@ -54,6 +79,8 @@ int unquotedarg(SourceLayer& a, int first) {
 
 int getarg(SourceLayer& a) {
   settext(a.lex, "");
+  const bool keywordfirst = a.lex.firstarg;
+  a.lex.firstarg = false;
   int c;
   do c = srcgetc(a);
   while (isblank(c));
@@ -71,7 +98,7 @@ int getarg(SourceLayer& a) {
     ++a.lex.argseen;
     return macroarg(a, {});
   }
-  return unquotedarg(a, c);
+  return unquotedarg(a, c, keywordfirst);
 }
 
 }  // namespace quarl

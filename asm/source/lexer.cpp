@@ -294,6 +294,7 @@ bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
 
 void lexpassstart(LexState& lex) {
   lex.argmode = false;
+  lex.firstarg = false;
   // Left as the previous pass ended it, a leading comma of the first call
   // would be a separator in one pass and an empty argument in the other.
   lex.argseen = 0;
@@ -313,8 +314,8 @@ int nexttoken(SourceLayer& a) {
     int c = srcgetc(a);
     switch (charclass(c)) {
       case ClassEnd:
-        // The 0 that ends a body; a 0 from a file ends the input, also
-        // in a file included by a body.
+        // The 0 that ends a body; one from the reader's files ends the
+        // input (a NUL ends only the include file it stands in, unseen).
         if (expanding(a)) {
           macpop(a);
           continue;

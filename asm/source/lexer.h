@@ -39,6 +39,9 @@ struct LexState {
   // Arguments read since the last separator: a comma after one separates,
   // a comma before any is an empty argument.
   std::int16_t argseen = 0;
+  // The next argument is the first of a call whose name began the line:
+  // the word macro there is the keyword (the line defines the name again).
+  bool firstarg = false;
 };
 
 // True for the characters that may continue a number.
@@ -55,6 +58,21 @@ inline void setquotemode(LexState& lex, bool on) { lex.quotemode = on; }
 // In argument mode the lexer reads a call's arguments.
 inline void setargmode(LexState& lex, bool on) { lex.argmode = on; }
 
+// The arguments of a call start; atstart: its name began the line, so the
+// word macro as the first argument is the keyword MACROOP, not an argument.
+inline void startargs(LexState& lex, bool atstart) {
+  lex.argmode = true;
+  lex.firstarg = atstart;
+}
+
+// A line the parser will not take as a call after all: no argument seen
+// on it, so a leading comma of the next call is an empty argument again.
+inline void endargs(LexState& lex) {
+  lex.argmode = false;
+  lex.firstarg = false;
+  lex.argseen = 0;
+}
+
 // Start of every pass: no argument being read, and a leading comma of the
 // first call an empty argument in both passes.
 void lexpassstart(LexState& lex);
@@ -63,7 +81,8 @@ void lexpassstart(LexState& lex);
 int nexttoken(SourceLayer& a);
 
 // The lexer in argument mode: MACROARG with the text in the string buffer,
-// ',' or the newline.
+// ',' or the newline; MACROOP for a first argument that is the word macro
+// (see startargs).
 int getarg(SourceLayer& a);
 
 // The one lookup for names: keywords first, then the item table, where a

@@ -26,6 +26,22 @@ void noteinput(SourceLayer& a, const TextReader& file) {
     src.inputs.push_back(id);
 }
 
+// The next byte of the current file, -1 at its end. A NUL byte ends an
+// include file as its end does (a file padded with NULs, say), so that
+// reading goes on in the file that included it; one in the main file is
+// the caller's (it ends the input).
+int fileget(SourceState& src) {
+  SourceEntry& e = src.current();
+  int c = e.file.get();
+  if (c == 0 && src.depth > 0) {
+    // Closed, so that every later read of it is its end, as after the
+    // real end; popping it closes nothing more.
+    e.file.close();
+    return -1;
+  }
+  return c;
+}
+
 // Back in a file after an include: listoff as it was when it included.
 void restorelistoff(SourceState& src) {
   SourceEntry& resumed = src.current();
@@ -82,10 +98,10 @@ int srcgetcslow(SourceLayer& a) {
     }
 
     SourceEntry* e = &src.current();
-    // A NUL byte ends the input as the end of the file does: nothing after
-    // it is read in this pass, also after a comment or a skipped line.
+    // A NUL byte in the main file ends the input: nothing after it is read
+    // in this pass, also after a comment or a skipped line.
     if (src.atnul) return lineput(a, 0);
-    int c = e->file.get();
+    int c = fileget(src);
     if (c == -1) {
       if (src.depth > 0 && !e->atlinestart) {
         c = '\n';  // the include file's missing last line feed
@@ -94,7 +110,7 @@ int srcgetcslow(SourceLayer& a) {
           popsource(src);
           e = &src.current();
           if (expanding(a)) break;  // the body that included it goes on
-          c = e->file.get();
+          c = fileget(src);
         }
         restorelistoff(src);
         if (a.pass2) a.filebanner(e->name);

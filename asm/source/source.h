@@ -48,9 +48,10 @@ struct SourceState {
   bool capturing = false;  // a macro body is being stored: keep no line text
   // Every file opened as source, so that no output is allowed to overwrite one.
   std::vector<FileId> inputs;
-  // A NUL byte was read from a file: every later read gives 0. Both a NUL
-  // and the end of the file end the input; only the end is read again
-  // (with its banner) at every later read.
+  // A NUL byte was read from the main file: every later read gives 0. Both
+  // a NUL and the end of the main file end the input; only the end is read
+  // again (with its banner) at every later read. A NUL in an include file
+  // ends that file alone, as its end would.
   bool atnul = false;
 
   std::array<Input, kInputs> readstack{};  // [0] is the main file
@@ -112,7 +113,7 @@ std::string_view linetext(const SourceState& src);
 // line's own newline has come, that is lineno + 1.
 long curline(const SourceState& src);
 
-// A NUL byte has ended the input for the rest of the pass.
+// A NUL byte in the main file has ended the input for the rest of the pass.
 inline bool atnul(const SourceState& src) { return src.atnul; }
 
 // Appends c to the line buffer (-1 as 0) and returns it.

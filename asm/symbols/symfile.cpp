@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -108,6 +109,26 @@ void enterrecord(SymbolLayer& a, const Record& r, std::vector<SymImport>& import
     imported.push_back({static_cast<int>(item - a.items.slots.data()), kind, value});
 }
 
+// True for a name that a call invented (noteinvented): exactly the text
+// that call gave, not merely one that looks like it.
+bool isinvented(const SymfileState& s, std::string_view name) {
+  constexpr std::size_t kDigitsMax = 20;  // unsigned long's decimal digits
+  if (name.size() < 6 || name.size() > 2 + kDigitsMax || name[0] != '?') return false;
+  const int index = name[1] - 'a';
+  if (index < 0 || index >= kInventedParams) return false;
+  unsigned long seq = 0;
+  const char* digits = name.data() + 2;
+  const char* end = name.data() + name.size();
+  auto [stop, ec] = std::from_chars(digits, end, seq);
+  if (ec != std::errc() || stop != end) return false;
+  char text[2 + kDigitsMax + 1];
+  std::snprintf(text, sizeof text, kInventedFormat, name[1], seq);
+  if (name != text) return false;  // leading zeros the format would not write
+  auto call = std::lower_bound(s.invented.begin(), s.invented.end(), seq,
+                               [](const InventedNames& n, unsigned long q) { return n.seq < q; });
+  return call != s.invented.end() && call->seq == seq && (call->params >> index & 1) != 0;
+}
+
 void appendmacros(SymbolLayer& a, std::FILE* f) {
   // An expansion in progress reads on from where it stood, not from the
   // end of the appended data.
@@ -126,6 +147,28 @@ void appendmacros(SymbolLayer& a, std::FILE* f) {
 
 }  // namespace
 
+void noteinvented(SymfileState& s, int index, unsigned long seq) {
+  if (index < 0 || index >= kInventedParams) return;
+  std::vector<InventedNames>& calls = s.invented;
+  const std::uint32_t bit = std::uint32_t{1} << index;
+  // Pass 1 numbers its calls upwards; pass 2 starts again at 0 and finds
+  // its calls noted already.
+  if (calls.empty() || calls.back().seq < seq) {
+    calls.push_back({seq, bit});
+    return;
+  }
+  if (calls.back().seq == seq) {
+    calls.back().params |= bit;
+    return;
+  }
+  auto call = std::lower_bound(calls.begin(), calls.end(), seq,
+                               [](const InventedNames& n, unsigned long q) { return n.seq < q; });
+  if (call != calls.end() && call->seq == seq)
+    call->params |= bit;
+  else
+    calls.insert(call, {seq, bit});
+}
+
 void writesym(SymbolLayer& a, std::string name, std::string_view title,
               const std::vector<FileId>& keep) {
   slashfix(name);
@@ -141,16 +184,21 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
 
   ItemTable& t = a.items;
   dropundefined(t);
+  // An invented name means nothing outside its expansion: read into
+  // another program it would clash with the names that program's calls
+  // invent.
+  std::vector<const Item*> written;
+  for (const Item& it : t.slots)
+    if (it.kind != 0 && !isinvented(a.sym, it.name)) written.push_back(&it);
 
   bool ok = true;
   auto write = [&](const void* p, std::size_t n) {
     if (n != 0 && std::fwrite(p, 1, n, f.stream()) != n) ok = false;
   };
-  Record r = makerecord(title, kSymMark, static_cast<std::uint16_t>(t.itemcount));
+  Record r = makerecord(title, kSymMark, static_cast<std::uint16_t>(written.size()));
   write(r.data(), r.size());
-  for (const Item& it : t.slots) {
-    if (it.kind == 0) continue;
-    r = makerecord(it.name, static_cast<std::uint16_t>(it.value), static_cast<unsigned>(it.kind));
+  for (const Item* it : written) {
+    r = makerecord(it->name, static_cast<std::uint16_t>(it->value), static_cast<unsigned>(it->kind));
     write(r.data(), r.size());
   }
 

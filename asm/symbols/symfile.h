@@ -33,19 +33,43 @@ struct SymImport {
   std::int16_t value = 0;
 };
 
+// The name a call invents for a '?' parameter that got no argument: '?',
+// the parameter's letter ('a' + its index), the call's number in the pass
+// in four digits or more.
+constexpr char kInventedFormat[] = "?%c%04lu";
+
+// The names a call invented: its number among the pass's calls and, bit i
+// for parameter i, those it invented.
+struct InventedNames {
+  unsigned long seq = 0;
+  std::uint32_t params = 0;
+};
+constexpr int kInventedParams = 32;  // parameters a call's bits can tell
+
 struct SymfileState {
   // One list per rsym statement carried out in pass 1, in order.
   std::vector<std::vector<SymImport>> imports;
   std::size_t replayed = 0;  // rsym statements carried out in pass 2
   // Every file rsym opened, so that no output is allowed to overwrite one.
   std::vector<FileId> inputs;
+  // The calls that invented names, by number: those names are local to
+  // their expansion and stay out of the file. Only the calls that invent
+  // take room.
+  std::vector<InventedNames> invented;
 };
 
+// A call (number seq in its pass) invented the name of parameter index:
+// that name stays out of the symbol file. Both passes number their calls
+// alike, so pass 2 notes again what pass 1 noted.
+void noteinvented(SymfileState& s, int index, unsigned long seq);
+
 // After pass 2: empties the undefined names (lowering itemcount) and writes
-// the file, whose header record carries the listing's title. A file that cannot be created, or that is one of the run's own
-// files (keep: what it read and what it wrote), is reported and left as it
-// was, with the names untouched; a failed write is reported too. Either
-// fails the run, which still goes on to its end.
+// the file, whose header record carries the listing's title. The names
+// that calls invented are left out of it (they stay in the table). A file
+// that cannot be created, or that is one of the run's own files (keep:
+// what it read and what it wrote), is reported and left as it was, with
+// the names untouched; a failed write is reported too. Either fails the
+// run, which still goes on to its end.
 void writesym(SymbolLayer& a, std::string name, std::string_view title,
               const std::vector<FileId>& keep = {});
 

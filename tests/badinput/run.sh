@@ -200,7 +200,7 @@ kind fifo fifo_x
 if [ "$(id -u)" -ne 0 ]; then kind unreadable unreadable_x; fi
 if [ -e /proc/self/mem ]; then kind failing-read badread_x; fi
 
-# /dev/zero: its first byte, a NUL, ends the input at once.
+# /dev/zero: its first byte, a NUL, ends the file at once.
 start devzero-source
 ln -s /dev/zero x.z
 snap
@@ -211,12 +211,12 @@ start empty-source
 snap
 quarl x.z 2>err >out; check $? 1 "file bad"
 
-start devzero-include   # the NUL ends all of the input, not just the include
+start devzero-include   # the NUL ends the include, as its end would
 ln -s /dev/zero x.z
 printf '\tdefb\t1\n\tinclude\tx.z\n\tdefb\t2\n' > i.z
 snap
 quarl i.z 2>err >out; check $? 0 ""
-hasbytes i.bin "01"
+hasbytes i.bin "01 02"
 
 start devzero-rsym      # no symbol file's mark: ignored
 ln -s /dev/zero x.z

@@ -246,14 +246,19 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedAndNothingIsWritten) {
 }
 
 // Pass 2 can read an input that pass 1 did not. Pass 1 refuses the first
-// definition line of twice (its string runs off the line), so it takes the
-// second for the definition, whose body holds the include to the end of
-// the file; pass 2 knows twice by then and reads the include. An output
+// definition line of twice (its string runs off the line) and skips its
+// body, so the call after it is no call yet and the second definition line
+// is the definition; pass 2 takes the first line for the stored
+// definition, so the call expands the body with the include. An output
 // that is such an input is refused once pass 2 is over, and every file is
 // left as the run found it.
 const std::string kPassTwoInclude =
-    "\tnop\ntwice\tmacro\t\"\n\tendm\ntwice\tmacro\n\tinclude\tinc.z\n";
-const std::string kPassOneErrors = "statement error\nt.z:2: Balance error\nt.z:2: Format error\n";
+    "\tnop\ntwice\tmacro\t\"\n\tendm\n\ttwice\ntwice\tmacro\n\tinclude\tinc.z\n\tendm\n";
+const std::string kPassOneErrors =
+    "statement error\nt.z:2: Balance error\nt.z:2: Format error\nstatement error\nt.z:4: Format "
+    "error\n";
+// Pass 2 meets the second definition line of twice when it knows twice.
+const std::string kPassTwoMultDef = "t.z:5: Mult. def. error\n";
 const std::string kOverflow = "; " + std::string(248, 'x') + "\n";  // a fatal line
 
 TEST(Outputs, AnInputOnlyPassTwoReadsIsRefusedToo) {
@@ -269,19 +274,19 @@ TEST(Outputs, AnInputOnlyPassTwoReadsIsRefusedToo) {
       {"-o names it",
        {"-o", "inc.z"},
        "\tdefb\t2\n",
-       "Cannot create binary file `inc.z'\n",
+       kPassTwoMultDef + "Cannot create binary file `inc.z'\n",
        none,
        none},
       {"-x names it",
        {"-x", "inc.z"},
        "\tdefb\t2\n",
-       "Cannot create list file `inc.z'\n",
+       kPassTwoMultDef + "Cannot create list file `inc.z'\n",
        none,
        none},
       {"older files stay",
        {"-x", "inc.z"},
        "\tdefb\t2\n",
-       "Cannot create list file `inc.z'\n",
+       kPassTwoMultDef + "Cannot create list file `inc.z'\n",
        "older object\n",
        "older listing\n"},
       {"a fatal end in pass 2 inside it",
@@ -349,9 +354,9 @@ TEST(Outputs, OlderOutputsAreReplacedWhole) {
   }
   quarltest::Run run;
   run.put("inc.z", "\tdefb\t2\n").put("t.z", kPassTwoInclude).put("t.bin", older);
-  // nop; the call of twice in pass 2, its body the include; the include.
+  // nop; the call of twice in pass 2, its body the include.
   EXPECT_EQ(run.run({"t"}), 1);
-  EXPECT_EQ(run.file("t.bin"), std::string("\x00\x02\x02", 3));
+  EXPECT_EQ(run.file("t.bin"), std::string("\x00\x02", 2));
 }
 
 // A run writes its outputs over older, longer files: each ends up byte for

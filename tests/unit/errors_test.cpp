@@ -341,8 +341,10 @@ TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
   }
 }
 
-// No if open: nothing to report, also when an else without if left the
-// base level skipping.
+// No if open: nothing to report. The else here is the conditionals' own
+// operation, which records no place: only the else statement does, and a
+// stray one the input ends skipping is reported at its line (the case
+// quarl-cond-else-without-if).
 TEST(Errors, PassEndingWithNoIfOpenReportsNothing) {
   for (int pass2 : {0, 1}) {
     SCOPED_TRACE(pass2);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,36 @@ TEST(MacroStore, StopsGrowingBelow64K) {
   EXPECT_EQ(m.mput('z'), -1);
   EXPECT_EQ(m.end(), quarl::kMioLimit);  // nothing wrapped around
   EXPECT_EQ(m.mput('z'), -1);             // and it stays full
-  // A block that does not fit keeps the whole items written before.
-  Mio b;
-  ASSERT_TRUE(b.mcreate());
-  std::string big(quarl::kMioLimit, 'b');
-  EXPECT_EQ(b.mblkwrite(big.data(), 1, big.size()), -1);
-  EXPECT_EQ(b.end(), quarl::kMioLimit - 1);
+}
+
+// Block writes hold what mput holds, so that a store written out whole
+// (by wsym) can be appended whole (by rsym): exactly the limit fits, one
+// byte more does not, and a block that does not fit keeps the whole items
+// written before it.
+TEST(MacroStore, BlockWritesFillTheStoreToTheLimitAsBytesDo) {
+  const struct {
+    std::size_t size;
+    long result;
+    std::size_t end;
+  } cases[] = {
+      {quarl::kMioLimit - 1, static_cast<long>(quarl::kMioLimit - 1), quarl::kMioLimit - 1},
+      {quarl::kMioLimit, static_cast<long>(quarl::kMioLimit), quarl::kMioLimit},
+      {quarl::kMioLimit + 1, -1, quarl::kMioLimit},
+  };
+  for (const auto& c : cases) {
+    Mio b;
+    ASSERT_TRUE(b.mcreate());
+    std::string big(c.size, 'b');
+    EXPECT_EQ(b.mblkwrite(big.data(), 1, big.size()), c.result) << c.size;
+    EXPECT_EQ(b.end(), c.end) << c.size;
+  }
+  // Items of 2 bytes fill it to the limit too.
+  Mio w;
+  ASSERT_TRUE(w.mcreate());
+  std::string odd(quarl::kMioLimit + 1, 'w');
+  EXPECT_EQ(w.mblkwrite(odd.data(), 2, odd.size() / 2), static_cast<long>(quarl::kMioLimit / 2));
+  EXPECT_EQ(w.end(), quarl::kMioLimit);
+  EXPECT_EQ(w.mblkwrite("x", 1, 1), -1);
 }
 
 // A definition whose body (with its endm line) is stored in exactly the
@@ -234,14 +259,20 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(f.err.text(), "");
 }
 
-TEST(Expansion, ANulInAFileThatABodyIncludedEndsTheInput) {
-  // It is the end of the input, not the end of the body that included it.
+TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
+  // As the file's end would: its line ends there, the body that included
+  // it goes on, then the main file; nothing after the NUL is read.
   SourceFixture f("main\n");
   expand(f, std::string("b1\n") + '\0', {}, 0);
-  quarl::pushsource(f.a, f.put("inc.z", std::string("q\0r\n", 4)));
-  EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
-  EXPECT_EQ(quarl::nexttoken(f.a), 0);
-  EXPECT_EQ(f.a.exp.macdepth, 1);
+  quarl::pushsource(f.a, f.put("inc.z", std::string("q\0zz\n", 5)));
+  std::vector<std::string> tokens;
+  for (int t; (t = quarl::nexttoken(f.a)) != 0;)
+    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name : std::string(1, static_cast<char>(t)));
+  EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
+  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(quarl::findname(f.a, "zz", 0), 0);  // never read as a name
+  EXPECT_EQ(f.err.text(), "");
 }
 
 TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
@@ -307,6 +338,47 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
   }
 }
 
+// The word macro as the first argument of a call whose name began the
+// line is the keyword (the line defines the name once more), as the lexer
+// would read it: folded, its '$' passed over, ended by what ends a name.
+// Quoted, after a label, or as a later argument, it is an argument.
+TEST(GetArg, MacroFirstAfterALineStartNameIsTheKeyword) {
+  const struct {
+    std::string line;
+    bool atstart;
+    std::vector<std::string> tokens;
+  } cases[] = {
+      {"macro a\n", true, {"MACROOP"}},
+      {"Mac$ro,x\n", true, {"MACROOP"}},
+      {"macro;c\n", true, {"MACROOP"}},
+      {"macro a\n", false, {"macro", "a", "NL"}},
+      {"'macro'\n", true, {"macro", "NL"}},
+      {"macros\n", true, {"macros", "NL"}},
+      {",macro\n", true, {"", "macro", "NL"}},
+      {"a,macro\n", true, {"a", ",", "macro", "NL"}},
+  };
+  for (const auto& c : cases) {
+    SourceFixture f(c.line);
+    quarl::startargs(f.a.lex, c.atstart);
+    std::vector<std::string> got;
+    for (int i = 0; i < 10; ++i) {
+      int t = quarl::nexttoken(f.a);
+      if (t == quarl::MACROARG)
+        got.push_back(f.a.lex.tokval.str);
+      else if (t == quarl::MACROOP)
+        got.push_back("MACROOP");
+      else if (t == ',')
+        got.push_back(",");
+      else if (t == '\n')
+        got.push_back("NL");
+      else
+        got.push_back("?" + std::to_string(t));
+      if (t == '\n' || t == 0 || t == quarl::MACROOP) break;
+    }
+    EXPECT_EQ(got, c.tokens) << c.line;
+  }
+}
+
 // An argument fills the string buffer up to 198 characters, quoted or not;
 // the 199th ends the run, each kind with its own message.
 TEST(GetArg, ArgumentsHoldAtMost198Characters) {
@@ -352,9 +424,9 @@ std::string stored(SourceFixture& f) {
 // A definition whose formals have been read: the body comes from the
 // source; the parameters get their indexes in order.
 quarl::Item* define(SourceFixture& f, std::vector<std::string> params) {
-  quarl::macroactions::defstart(f.a);
-  for (const std::string& p : params) quarl::macroactions::parameter(f.a, item(f, p));
   quarl::Item* mac = item(f, "mac");
+  quarl::macroactions::defstart(f.a, mac);
+  for (const std::string& p : params) quarl::macroactions::parameter(f.a, item(f, p));
   quarl::parseractions::macdefine(f.a, mac);
   return mac;
 }
@@ -518,7 +590,7 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   ASSERT_TRUE(f.a.store.mio.mcreate());
   // A definition line rejected after its first formal, then a call line
   // rejected after two arguments.
-  quarl::macroactions::defstart(f.a);
+  quarl::macroactions::defstart(f.a, item(f, "mq"));
   quarl::macroactions::parameter(f.a, item(f, "x1"));
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
@@ -571,31 +643,124 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
 }
 
 TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
+  using quarl::BodyEnd;
+  const std::optional<BodyEnd> none;
   const struct {
     const char* name;
     std::string text;  // after the keyword macro
+    std::optional<BodyEnd> pass1;  // where pass 1 ended the body, if it did
     std::string listed;
     int lookahead;
     long lines;  // newlines read: nothing after the definition is
   } cases[] = {
-      // The capture ends at the word endm after a label, so must the skip.
-      {"label", "\n\tnop\n?ok:\tendm\tx\nnext\n",
+      // Pass 1's capture ended the body at the endm of the comment, on the
+      // first line after the definition: the endm after it is the next
+      // statement's.
+      {"comment", "\n\tnop ; endm\n\tendm\nnext\n", BodyEnd{0, true},
+       "   1:\t\t\t\n   2:\t\t\t\tnop ; endm\n", quarl::ENDMOP, 3},
+      // And at the endm after end$m, which the lexer reads as endm.
+      {"spelt with $", "\n\tend$m\n\tdefb 2\n\tendm\nnext\n", BodyEnd{2, true},
+       "   1:\t\t\t\n   2:\t\t\t\tend$m\n   3:\t\t\t\tdefb 2\n   4:\t\t\t\tendm\n", quarl::UNDEFSYM, 5},
+      // The input ended it: every line to the end is the body's, endm or
+      // not, and the definition line has the Balance error pass 1 reported.
+      {"no endm", "\n\tendm\n\tnop\n", BodyEnd{2, false},
+       "   1:\t\t\t\n*** Balance error ***\n   2:\t\t\t\tendm\n   3:\t\t\t\tnop\n"
+       "**** main.z ****\n   3:\t\t\t\n**** main.z ****\n",
+       0, 3},
+      // Without a note of pass 1 (it met fewer bodies), the first line with
+      // endm among its tokens ends it, a label before it included.
+      {"label", "\n\tnop\n?ok:\tendm\tx\nnext\n", none,
        "   1:\t\t\t\n   2:\t\t\t\tnop\n   3:\t\t\t?ok:\tendm\tx\n", quarl::UNDEFSYM, 4},
-      // In a comment only the capture sees it; that stays so.
-      {"comment", "\n\tnop ; endm\n\tendm\nnext\n",
-       "   1:\t\t\t\n   2:\t\t\t\tnop ; endm\n   3:\t\t\t\tendm\n", quarl::UNDEFSYM, 4},
       // A NUL ends the input: its line is listed, nothing after it read.
-      {"nul", std::string("\n\tnop\0\n\tendm\nnext\n", 17), "   1:\t\t\t\n   2:\t\t\t\tnop\n", 0, 1},
-      {"nul in the definition line", std::string("\0\n\tendm\nnext\n", 13), "   1:\t\t\t\n", 0, 0},
+      {"nul", std::string("\n\tnop\0\n\tendm\nnext\n", 17), BodyEnd{1, true},
+       "   1:\t\t\t\n   2:\t\t\t\tnop\n", 0, 1},
+      {"nul in the definition line", std::string("\0\n\tendm\nnext\n", 13), none, "   1:\t\t\t\n", 0, 0},
   };
   for (const auto& c : cases) {
     quarltest::StatementFixture f(c.text);
+    if (c.pass1) f.a.mac.bodyends.push_back(*c.pass1);
+    // The Balance message pass 1 wrote for a body the input ended.
+    if (c.pass1 && !c.pass1->endm) f.a.err.earlymsgs[{"main.z", 1, quarl::ErrB}] = 1;
     quarl::Item* mac = item(f, "mac");
     mac->kind = quarl::OLDMACROSYM;
     EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), c.lookahead) << c.name;
     EXPECT_EQ(f.out.text(), c.listed) << c.name;
     EXPECT_EQ(f.a.src.current().lineno, c.lines) << c.name;
     EXPECT_EQ(f.err.text(), "") << c.name;
+  }
+}
+
+// Pass 1 ends a body at the word endm wherever it stands; pass 2 reads
+// bodies with the lexer, which sees that word neither in a comment nor in
+// a string and reads end$m as endm. Both passes end each body on the same
+// line, so the program is pass 1's reading in both.
+TEST(StoredDefinition, BothPassesEndABodyOnTheSameLine) {
+  const struct {
+    const char* what;
+    std::string source;
+    int status;
+    std::string err;
+    std::string object;
+  } cases[] = {
+      // The body is the nop line; defb 1 and endm are the program's.
+      {"endm in a comment", "mm\tmacro\n\tnop ; endm here\n\tdefb\t1\n\tendm\n\tmm\n\tdefb\t2\n\tend\n",
+       0, "", std::string("\x01\x00\x02", 3)},
+      // end$m is no endm to the capture, but an endm statement in the call.
+      {"end$m", "mm\tmacro\n\tdefb\t1\n\tend$m\n\tdefb\t2\n\tendm\n\tmm\n\tend\n", 0, "", "\x01\x02"},
+      // The body is defb 'endm, whose string the call's line end closes.
+      {"endm in a string", "mm\tmacro\n\tdefb\t'endm'\n\tdefb\t1\n\tendm\n\tmm\n\tend\n", 1,
+       "t.z:5: Balance error\n", "\x01" "endm"},
+      {"endm after a label", "mm\tmacro\n\tdefb\t1\nx:\tendm\n\tmm\n\tend\n", 0, "", "\x01"},
+  };
+  for (const auto& c : cases) {
+    quarltest::Run r(c.source, {"-l", "t.z"});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err.text(), c.err) << c.what;
+    EXPECT_EQ(r.bytes("t.bin"), c.object) << c.what;
+  }
+}
+
+// A line of the shape "name macro" opens a body up to its endm even when
+// it defines nothing: the name is a macro already (M), another symbol, or
+// the formals cannot be read (the statement error). The body is skipped
+// in both passes, neither stored nor assembled, and the first definition
+// stays. Without endm the rest of the input is that body, a Balance error
+// of the line, as for a definition.
+TEST(Definitions, ARefusedDefinitionLineSkipsItsBody) {
+  const std::string mm = "mm\tmacro\n\tdefb\t1\n\tendm\n";
+  const std::string stmterror2 = "statement error\nt.z:2: Format error\nstatement error\n";
+  const struct {
+    const char* what;
+    std::string source;
+    int status;
+    std::string err;
+    std::string object;
+  } cases[] = {
+      {"a macro's name", mm + "mm\tmacro\ty\n\tdefb\t2\n\tendm\n\tmm\n\tend\n", 1,
+       "t.z:4: Mult. def. error\n", "\x01"},
+      {"a macro's name spelt with $", mm + "mm\tmac$ro\n\tdefb\t2\n\tendm\n\tmm\n\tend\n", 1,
+       "t.z:4: Mult. def. error\n", "\x01"},
+      {"a macro's name in capitals", mm + "MM\tMACRO\n\tdefb\t2\n\tendm\n\tmm\n\tend\n", 1,
+       "t.z:4: Mult. def. error\n", "\x01"},
+      {"a label's name", "lab:\tnop\nlab\tmacro\n\tdefb\t2\n\tendm\n\tend\n", 1, stmterror2, std::string(1, '\0')},
+      {"an equ's name", "val\tequ\t1\nval\tmacro\n\tdefb\tval\n\tendm\n\tend\n", 1, stmterror2, ""},
+      {"a reserved word as a parameter", "\tnop\nmq\tmacro\tc\n\tdefb\t2\n\tendm\n\tdefb\t3\n\tend\n", 1,
+       stmterror2, std::string("\0\x03", 2)},
+      {"a parameter twice", "\tnop\nmq\tmacro\tp,p\n\tdefb\tp\n\tendm\n\tdefb\t3\n\tend\n", 1,
+       stmterror2, std::string("\0\x03", 2)},
+      {"refused and without endm", "\tnop\nmq\tmacro\tc\n\tdefb\t2\n\tend\n", 1,
+       "statement error\nt.z:2: Format error\nt.z:2: Balance error\nstatement error\n", std::string(1, '\0')},
+      {"a definition without endm", "\tnop\nmq\tmacro\n\tdefb\t2\n\tend\n", 1, "t.z:2: Balance error\n",
+       std::string(1, '\0')},
+      // Not of that shape: calls with the argument macro, as they were.
+      {"quoted", mm + "\tmm\t'macro'\n\tend\n", 0, "", "\x01"},
+      {"after a label", mm + "lab:\tmm\tmacro\n\tend\n", 0, "", "\x01"},
+  };
+  for (const auto& c : cases) {
+    quarltest::Run r(c.source, {"-l", "t.z"});
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(r.err.text(), c.err) << c.what;
+    EXPECT_EQ(r.bytes("t.bin"), c.object) << c.what;
   }
 }
 

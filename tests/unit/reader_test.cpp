@@ -57,6 +57,37 @@ TEST(Reader, ANulEndsTheInputForGood) {
   EXPECT_EQ(f.a.src.current().lineno, 0);
 }
 
+// A NUL ends the include file it stands in as the file's end would (a
+// CP/M file padded with NULs, say): a line it cuts ends there, nothing
+// after it in that file is read, and the file that included it goes on.
+TEST(Reader, ANulEndsTheIncludeFileItStandsIn) {
+  const struct {
+    const char* what;
+    std::string inc;
+    std::string read;  // from the include on, to the end of the input
+  } cases[] = {
+      {"at a line start", std::string("i1\n\0i2\n", 7), "i1\nm2\n@"},
+      {"within a line", std::string("i1\ni2\0i3\n", 9), "i1\ni2\nm2\n@"},
+      {"as the first byte", std::string("\0i1\n", 4), "m2\n@"},
+  };
+  for (const auto& c : cases) {
+    SourceFixture f("m1\nm2\n");
+    readlines(f.a, 1);
+    quarl::pushsource(f.a, f.put("inc.z", c.inc));
+    EXPECT_EQ(readn(f.a, static_cast<int>(c.read.size())), c.read) << c.what;
+    EXPECT_EQ(quarl::srcgetc(f.a), 0) << c.what;  // the end of the main file persists
+    EXPECT_EQ(f.a.src.depth, 0) << c.what;
+    EXPECT_EQ(f.a.src.current().lineno, 2) << c.what;
+  }
+  // Nested: only the innermost file ends.
+  SourceFixture f("m1\nm2\n");
+  readlines(f.a, 1);
+  quarl::pushsource(f.a, f.put("a.z", "a1\na2\n"));
+  readlines(f.a, 1);
+  quarl::pushsource(f.a, f.put("b.z", std::string("b\0x\n", 4)));
+  EXPECT_EQ(readn(f.a, 9), "b\na2\nm2\n@");
+}
+
 TEST(Reader, PushBackAndPendingTextComeFirst) {
   SourceFixture f("f \n");
   f.a.src.backchar = 'b';

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -161,6 +162,48 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   EXPECT_EQ(a.items.itemcount, 3);
   EXPECT_EQ(lookup(a, "zz"), nullptr);
   EXPECT_EQ(r.err.text(), "");
+}
+
+// The names of the records a symbol file holds, in file order.
+std::vector<std::string> recordnames(const std::string& file) {
+  std::vector<std::string> names;
+  if (file.size() < 45) return names;
+  const unsigned count = static_cast<unsigned char>(file[43]) | static_cast<unsigned char>(file[44]) << 8;
+  for (unsigned i = 1; i <= count && 45 * (i + 1) <= file.size(); ++i)
+    names.push_back(file.substr(45 * i, 41).c_str());
+  return names;
+}
+
+// A name a call invented is local to its expansion: the file leaves it out
+// (and the header counts only the records written), so that a program
+// that reads the file and calls the same macro invents it afresh. A name
+// of the same form that no call invented is the program's own and stays.
+TEST(WriteSym, NamesThatCallsInventedAreLeftOut) {
+  auto writer = assembly(
+      "loc\tmacro\t?l\n"
+      "?l:\tnop\n"
+      "\tjr\t?l\n"
+      "\tendm\n"
+      "\tloc\n"
+      "\tloc\n"
+      "?a0005:\tnop\n"
+      "start:\tnop\n"
+      "\twsym\tlib.sym\n"
+      "\tend\n");
+  EXPECT_EQ(writer->status, 0);
+  EXPECT_EQ(writer->err.text(), "");
+  std::optional<std::string> lib = writer->file("lib.sym");
+  ASSERT_TRUE(lib.has_value());
+  std::vector<std::string> names = recordnames(*lib);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"?a0005", "loc", "start"}));
+  // The invented labels stay in the table all the same.
+  EXPECT_NE(lookup(writer->a, "?a0001"), nullptr);
+
+  auto reader = assembly("\trsym\tlib.sym\n\tloc\n\tloc\n\tend\n", "u.z", {{"lib.sym", *lib}});
+  EXPECT_EQ(reader->status, 0);
+  EXPECT_EQ(reader->err.text(), "");
+  EXPECT_EQ(reader->file("u.bin"), hexbytes("00 18 FD 00 18 FD"));
 }
 
 TEST(WriteSym, HeaderNameIsTheFirst41CharactersOfTheTitle) {
@@ -388,6 +431,38 @@ TEST(SymbolFile, RsymInsideAnExpansionLetsTheExpansionGoOn) {
 
 // Pass 2 meets the rsym statements in pass 1's order; each gives back
 // the kinds its own pass-1 read entered, a file that was missing included.
+// What wsym writes of a full macro store, rsym takes back whole: the store
+// appends a block up to the size it stores byte by byte. One byte more
+// than that does not fit.
+TEST(SymbolFile, AFullMacroStoreIsReadBackWhole) {
+  Reader w;
+  std::string data;
+  for (std::size_t i = 0; i < quarl::kMioLimit; ++i) data += static_cast<char>('a' + i % 26);
+  for (char c : data) ASSERT_TRUE(quarl::storebyte(w.a.store, static_cast<unsigned char>(c)));
+  EXPECT_FALSE(quarl::storebyte(w.a.store, 'z'));  // full
+  quarl::writesym(w.a, "lib.sym", "t");
+  std::optional<std::string> lib = w.file("lib.sym");
+  ASSERT_TRUE(lib.has_value());
+  EXPECT_EQ(*lib, header(0) + data);
+
+  const struct {
+    const char* what;
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {"at the limit", *lib, ""},
+      {"one byte past it", *lib + "z", "mio: out of memory\n"},
+  };
+  for (const auto& c : cases) {
+    Reader r;
+    r.files.put("lib.sym", c.file);
+    quarl::readsym(r.a, "lib.sym");
+    EXPECT_EQ(r.err.text(), c.err) << c.what;
+    EXPECT_EQ(storedata(r.a), data) << c.what;
+    EXPECT_EQ(static_cast<std::uint16_t>(r.a.store.macbytes), quarl::kMioLimit) << c.what;
+  }
+}
+
 TEST(ReplaySym, EachRsymRestoresWhatItsPass1ReadEntered) {
   Reader r;
   r.files.put("r.sym", header(3) + record("mm", 0, quarl::MACROSYM) +
