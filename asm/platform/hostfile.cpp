@@ -103,7 +103,10 @@ std::string followlinks(std::string path) {
     ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
     if (n < 0 || static_cast<std::size_t>(n) >= to.size()) return path;
     to.resize(static_cast<std::size_t>(n));
-    path = !to.empty() && to[0] == '/' ? to : (path.find('/') == std::string::npos ? to : path.substr(0, path.rfind('/')) + '/' + to);
+    path = !to.empty() && to[0] == '/'
+               ? to
+               : (path.find('/') == std::string::npos ? to
+                                                      : path.substr(0, path.rfind('/')) + '/' + to);
   }
 #endif
   return path;

@@ -179,7 +179,8 @@ void removestale(const std::string& path) {
       pid = pid * 10 + (c - '0');
     }
     if (!digits || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    std::string stale = path.find('/') == std::string::npos ? std::string(n) : dirof(path) + '/' + std::string(n);
+    std::string stale =
+        path.find('/') == std::string::npos ? std::string(n) : dirof(path) + '/' + std::string(n);
     ::unlink(stale.c_str());
   }
   ::closedir(d);
@@ -250,7 +251,10 @@ class UnnamedPlace final : public OutputFile::Place {
 class HiddenPlace final : public OutputFile::Place {
  public:
   HiddenPlace(std::string hidden, std::string path, bool existed, mode_t mode)
-      : hidden_(std::move(hidden)), path_(std::move(path)), existed_(existed), mode_(mode),
+      : hidden_(std::move(hidden)),
+        path_(std::move(path)),
+        existed_(existed),
+        mode_(mode),
         slot_(holdpending(hidden_)) {}
   ~HiddenPlace() override { discard(); }
   bool replace(std::FILE* f) override {
@@ -338,8 +342,8 @@ OutputFile createoutput(std::string_view name, bool unnamed) {
   // written over in place.
   std::string path = followlinks(host);
   struct stat at;
-  if (existed && (::stat(path.c_str(), &at) != 0 || at.st_dev != st.st_dev ||
-                  at.st_ino != st.st_ino))
+  if (existed &&
+      (::stat(path.c_str(), &at) != 0 || at.st_dev != st.st_dev || at.st_ino != st.st_ino))
     path = host;
   // A file this user may not write is refused, as opening it would be,
   // though its directory would take a new one.

@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(Files, FilesContract, ::testing::Values("host", "memory
 
 TEST(MemoryFiles, ATextReaderReadsAMemoryFileLikeAHostFile) {
   MemoryFiles m;
-  m.put("src\\main.z", "ld a,b\r\nnop\r\x1A" "after the end\r\n");
+  m.put("src\\main.z",
+        "ld a,b\r\nnop\r\x1A"
+        "after the end\r\n");
   quarl::TextReader r;
   ASSERT_TRUE(r.open(m.openread("src/main.z")));
   std::string text;

@@ -162,7 +162,9 @@ mode_t modeof(const std::string& path) {
 // files.
 class HostOutput : public ::testing::TestWithParam<bool> {
  protected:
-  quarl::OutputFile create(const std::string& path) { return quarl::createoutput(path, GetParam()); }
+  quarl::OutputFile create(const std::string& path) {
+    return quarl::createoutput(path, GetParam());
+  }
 };
 
 TEST_P(HostOutput, ReplacesTheFileTheNameLeadsToAndNothingElse) {
@@ -176,10 +178,11 @@ TEST_P(HostOutput, ReplacesTheFileTheNameLeadsToAndNothingElse) {
   std::filesystem::create_symlink("new.bin", dir.file("dangling.bin"));
 
   struct Case {
-    const char* name;        // written
-    const char* replaced;    // holds the new bytes afterwards
+    const char* name;      // written
+    const char* replaced;  // holds the new bytes afterwards
   };
-  const Case cases[] = {{"old.bin", "old.bin"}, {"link.bin", "old.bin"}, {"dangling.bin", "new.bin"}};
+  const Case cases[] = {
+      {"old.bin", "old.bin"}, {"link.bin", "old.bin"}, {"dangling.bin", "new.bin"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     quarl::OutputFile w = create(dir.file(c.name));
@@ -199,8 +202,8 @@ TEST_P(HostOutput, ReplacesTheFileTheNameLeadsToAndNothingElse) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(modeof(dir.file("new.bin")), 0666u & ~mask);
-  EXPECT_EQ(names(dir), (std::vector<std::string>{"copy.bin", "dangling.bin", "link.bin",
-                                                  "new.bin", "old.bin"}));
+  EXPECT_EQ(names(dir), (std::vector<std::string>{"copy.bin", "dangling.bin", "link.bin", "new.bin",
+                                                  "old.bin"}));
 }
 
 TEST_P(HostOutput, AGivenUpOutputLeavesNothingBehind) {
@@ -385,7 +388,7 @@ TEST(HostFiles, OnlyWhatCanBeReadAgainIsAnInput) {
     bool opens;
   };
   std::vector<Case> cases = {
-      {dir.write("a.z", "x"), true}, {"/dev/null", true},     {"/dev/zero", true},
+      {dir.write("a.z", "x"), true}, {"/dev/null", true},        {"/dev/zero", true},
       {dir.file("none.z"), false},   {dir.file("sub.z"), false}, {fifo, false},
   };
   if (sock >= 0) cases.push_back({dir.file("sock.z"), false});
@@ -432,8 +435,10 @@ int childstatus(int mask) {
   if (pid == 0) {
     struct stat before[3];
     for (int fd = 0; fd <= 2; ++fd) {
-      if (mask & (1 << fd)) ::close(fd);
-      else if (fstat(fd, &before[fd]) != 0) _exit(10);
+      if (mask & (1 << fd))
+        ::close(fd);
+      else if (fstat(fd, &before[fd]) != 0)
+        _exit(10);
     }
     if (!quarl::openstdstreams()) _exit(1);
     for (int fd = 0; fd <= 2; ++fd) {
@@ -459,8 +464,7 @@ int childstatus(int mask) {
 
 TEST(HostFiles, ClosedStandardStreamsAreHeldButStillFailWrites) {
   // Masks of closed descriptors: bit 0 standard input, 1 output, 2 error.
-  for (int mask : {0, 1, 2, 4, 6, 7, 5})
-    EXPECT_EQ(childstatus(mask), 0) << "closed mask " << mask;
+  for (int mask : {0, 1, 2, 4, 6, 7, 5}) EXPECT_EQ(childstatus(mask), 0) << "closed mask " << mask;
 }
 
 }  // namespace
