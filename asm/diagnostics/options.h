@@ -18,6 +18,7 @@ using Counter = std::int8_t;
 struct Define {
   std::string name;  // as the source's names: lower case, '$' dropped
   std::int16_t value = 0;
+  bool operator==(const Define&) const = default;
 };
 
 struct Options {
