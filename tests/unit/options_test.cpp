@@ -259,7 +259,7 @@ TEST(CommandLine, DefinesReadNamesAndNumbersAsTheSourceDoes) {
       {"q=0ffffh", "q", -1},
       {"q=0", "q", 0},
       {"q=" + std::string(199, '0'), "q", 0},  // as long as a number may be
-      {n40 + "$=7", n40, 7},                 // 40 characters once '$' is dropped
+      {n40 + "$=7", n40, 7},                   // 40 characters once '$' is dropped
   };
   for (const Case& c : cases) {
     Assembler a;
@@ -302,10 +302,10 @@ TEST(CommandLine, DefinesRefusedWithTheArgument) {
       {"x=12g", number},
       {"x=0x1f", number},
       {"x=-1", number},
-      {"x=65536", number},    // Value
-      {"x=10000h", number},   // Value
-      {"x=12ab", number},     // radix 2: Digit
-      {"x=1e", number},       // Digit
+      {"x=65536", number},   // Value
+      {"x=10000h", number},  // Value
+      {"x=12ab", number},    // radix 2: Digit
+      {"x=1e", number},      // Digit
       {"x=&", number},
       {"x=ffh", number},  // a name
       {"x= 1", number},
