@@ -135,6 +135,11 @@ void writefailed(DiagLayer& a, std::string_view msg, std::string_view name) {
 
 void fatalmsg(DiagLayer& a, std::string_view msg) { endrun(a, msg); }
 
+void fatalmsg(DiagLayer& a, std::string_view msg, std::string_view arg) {
+  filemsg(a, msg, arg);
+  throw FatalExit{};
+}
+
 void plainmsg(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg);
   a.err.exitstatus = 1;

@@ -172,6 +172,8 @@ inline void checklimit(DiagLayer& a, long long used, long long limit, std::strin
 [[noreturn]] void fatalname(DiagLayer& a, std::string_view msg, std::string_view name);
 // A command-line refusal: the message alone.
 [[noreturn]] void fatalmsg(DiagLayer& a, std::string_view msg);
+// The same for an argument at fault, named as it was given: "msg `arg'".
+[[noreturn]] void fatalmsg(DiagLayer& a, std::string_view msg, std::string_view arg);
 // An output file that could not be written (or closed): "msg `name'",
 // and the run fails, though it goes on to its end.
 void writefailed(DiagLayer& a, std::string_view msg, std::string_view name);

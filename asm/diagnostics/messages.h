@@ -61,6 +61,14 @@ constexpr char kMsgBadEpoch[] = "Bad SOURCE_DATE_EPOCH in environment";
 constexpr char kMsgNoClock[] = "Cannot read the clock";
 constexpr char kMsgStdout[] = "Cannot write standard output";
 
+// A name defined on the command line (-D NAME[=VALUE]); each names the
+// argument as given.
+constexpr char kMsgDefineName[] = "Not a name in -D";
+constexpr char kMsgDefineLong[] = "Name too long in -D";
+constexpr char kMsgDefineReserved[] = "Reserved word in -D";
+constexpr char kMsgDefineValue[] = "Not a number in -D";
+constexpr char kMsgDefineTwice[] = "Name defined twice by -D";
+
 // The make rule (--MD).
 constexpr char kMsgDepsCreate[] = "Cannot create dependency file";
 constexpr char kMsgDepsWrite[] = "Cannot write dependency file";

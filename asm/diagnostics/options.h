@@ -13,6 +13,14 @@ namespace quarl {
 // they are not zero, so a second -n turns line numbers back on.
 using Counter = std::int8_t;
 
+// A name the command line defines (-D), with the value an equ before the
+// source's first line would give it.
+struct Define {
+  std::string name;  // as the source's names: lower case, '$' dropped
+  std::int16_t value = 0;
+  bool operator==(const Define&) const = default;
+};
+
 struct Options {
   bool objout = true;
   bool hexout = false;
@@ -42,6 +50,7 @@ struct Options {
 
   std::vector<std::string> incdirs;  // -I: where include and rsym look after the working directory
   std::string depname;               // --MD: the file that takes the make rule
+  std::vector<Define> defines;       // -D, in the order given
 };
 
 }  // namespace quarl

@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "driver/assembler.h"
 #include "platform/hostfile.h"
+#include "source/lexer.h"
+#include "symbols/items.h"
+#include "symbols/keywords.h"
 
 namespace quarl {
 
@@ -80,7 +84,8 @@ int scanext(int argc, const char* const* argv, OptScanner& s) {
     take(value, joined ? 1 : 2);
     return s.lastopt = kOptDeps;
   }
-  if (arg[static_cast<std::size_t>(s.nextchar)] != 'I') return 0;
+  const char letter = arg[static_cast<std::size_t>(s.nextchar)];
+  if (letter != 'I' && letter != 'D') return 0;
   const char* joined = argv[s.nextarg] + s.nextchar + 1;
   if (*joined) {
     take(joined, 1);
@@ -88,7 +93,7 @@ int scanext(int argc, const char* const* argv, OptScanner& s) {
     if (s.nextarg == argc - 1) return ':';
     take(argv[s.nextarg + 1], 2);
   }
-  return s.lastopt = 'I';
+  return s.lastopt = letter;
 }
 
 namespace {
@@ -122,6 +127,24 @@ Counter step(Counter c, int by) { return static_cast<Counter>(c + by); }
 
 void checkname(Assembler& a, const std::string& name) {
   if (name.size() > kNameMax) fatalmsg(a, kMsgNameTooLong);
+}
+
+// -D NAME[=VALUE]: the name and the number as the source would read them.
+// The name is defined at once, before pass 1, as an equ before the first
+// line would define it; so it is refused before any file is created.
+void adddefine(Assembler& a, std::string_view arg) {
+  const std::size_t eq = arg.find('=');
+  const std::string name = nametext(arg.substr(0, eq));
+  if (name.empty()) fatalmsg(a, kMsgDefineName, arg);
+  // Cut as the lexer cuts names, it could meet another name's definition.
+  if (name.size() > kNameLen) fatalmsg(a, kMsgDefineLong, arg);
+  if (findkeyword(name)) fatalmsg(a, kMsgDefineReserved, arg);
+  std::optional<std::uint16_t> value = static_cast<std::uint16_t>(kDefineValue);
+  if (eq != std::string_view::npos) value = numbertext(arg.substr(eq + 1));
+  if (!value) fatalmsg(a, kMsgDefineValue, arg);
+  const auto v = static_cast<std::int16_t>(*value);
+  if (!predefine(a, name, v)) fatalmsg(a, kMsgDefineTwice, arg);
+  a.opt.defines.push_back({name, v});
 }
 
 // Applies one option letter; false for a letter without an entry.
@@ -206,7 +229,10 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
   OptScanner s;
   for (int letter; (letter = scanext(argc, argv, s)) != 0 ||
                    (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
-    if (!applyopt(a.opt, letter, s.optvalue)) fatalmsg(a, kMsgBadOption);
+    if (letter == 'D')
+      adddefine(a, s.optvalue);
+    else if (!applyopt(a.opt, letter, s.optvalue))
+      fatalmsg(a, kMsgBadOption);
   }
   if (s.nextarg != argc - 1) fatalmsg(a, kMsgBadArgument);
   a.opt.filearg = argv[s.nextarg];

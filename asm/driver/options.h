@@ -14,6 +14,9 @@ namespace quarl {
 struct Assembler;
 
 constexpr std::size_t kNameMax = 1023;  // longest file name a run accepts
+// The value of -D NAME without one: true to an if, as other assemblers'
+// -D gives it.
+constexpr std::int16_t kDefineValue = 1;
 constexpr char kOptString[] = "AbcdefghilLmno:OpsStx:z";
 constexpr char kVersionLine[] = "quarl 1.2\n";
 extern const char kUsage[];
@@ -31,11 +34,12 @@ struct OptScanner {
 int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner& s);
 
 // The options beyond the letters of kOptString, spelt as the other
-// assemblers spell them: -I DIR or -IDIR (also after grouped letters, as
-// in -bIinc), and --MD FILE or --MD=FILE as a whole argument (not empty).
-// Returns 'I', kOptDeps, ':' for a missing value, or 0 when the scanner
-// does not stand on one of them (scanopt goes on from there). Neither was
-// valid before, so every older command line keeps its meaning.
+// assemblers spell them: -I DIR or -IDIR and -D NAME[=VALUE] or
+// -DNAME[=VALUE] (also after grouped letters, as in -bIinc), and
+// --MD FILE or --MD=FILE as a whole argument (not empty). Returns 'I',
+// 'D', kOptDeps, ':' for a missing value, or 0 when the scanner does not
+// stand on one of them (scanopt goes on from there). None was valid
+// before, so every older command line keeps its meaning.
 constexpr int kOptDeps = 0x100;
 int scanext(int argc, const char* const* argv, OptScanner& s);
 

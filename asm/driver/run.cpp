@@ -206,6 +206,8 @@ int assemble(Assembler& a) {
 
   a.pass2 = 1;
   changepass(a.items);
+  // The -D names, defined again as an equ before the first line is.
+  for (const Define& d : o.defines) predefine(a, d.name, d.value);
   rewindsource(a.src);
   passreset(a);
   try {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
 
 #include "source/layer.h"
 
@@ -52,8 +53,6 @@ class StrBuf {
     buf_[len_] = '\0';
     return {buf_.data(), len_};
   }
-  int back() const { return static_cast<unsigned char>(buf_[len_ - 1]); }
-  int at(std::size_t i) const { return static_cast<unsigned char>(buf_[i]); }
 
  private:
   SourceLayer& a_;
@@ -143,35 +142,9 @@ int readnumber(SourceLayer& a, int c) {
 // with its error flag.
 int numbertoken(SourceLayer& a, StrBuf& num, bool hex) {
   if (hex) num.put('h');
-
-  // A radix letter at the end is not a digit; any other last character is.
-  unsigned radix = 0;
-  switch (num.back()) {
-    case 'b': radix = 2; break;
-    case 'd': radix = 10; break;
-    case 'h': radix = 16; break;
-    case 'o':
-    case 'q': radix = 8; break;
-  }
-  std::size_t digits = num.size() - (radix != 0 ? 1 : 0);
-  if (radix == 0) radix = 10;
-
-  unsigned value = 0;
-  for (std::size_t i = 0; i < digits; ++i) {
-    int ch = num.at(i);
-    // '&' only starts a number; anywhere else it is not a digit at all.
-    int digit = ch == '&' ? -1 : ch <= '9' ? ch - '0' : ch - 'a' + 10;
-    if (digit < 0 || static_cast<unsigned>(digit) >= radix) {
-      errflag(a, ErrI);
-      return numlit(a, 0);
-    }
-    if (!roomfordigit(value, radix, digit)) {
-      errflag(a, ErrV);
-      return numlit(a, 0);
-    }
-    value = value * radix + digit;
-  }
-  return numlit(a, value);
+  NumValue v = numvalue(num.text());
+  if (v.error) errflag(a, *v.error);
+  return numlit(a, v.value);
 }
 
 int readstring(SourceLayer& a, int quote) {
@@ -291,6 +264,71 @@ int fasttoken(SourceLayer& a) {
 }  // namespace
 
 bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
+
+NumValue numvalue(std::string_view num) {
+  // A radix letter at the end is not a digit; any other last character is.
+  unsigned radix = 0;
+  switch (num.back()) {
+    case 'b': radix = 2; break;
+    case 'd': radix = 10; break;
+    case 'h': radix = 16; break;
+    case 'o':
+    case 'q': radix = 8; break;
+  }
+  std::size_t digits = num.size() - (radix != 0 ? 1 : 0);
+  if (radix == 0) radix = 10;
+
+  unsigned value = 0;
+  for (std::size_t i = 0; i < digits; ++i) {
+    int ch = static_cast<unsigned char>(num[i]);
+    // '&' only starts a number; anywhere else it is not a digit at all.
+    int digit = ch == '&' ? -1 : ch <= '9' ? ch - '0' : ch - 'a' + 10;
+    if (digit < 0 || static_cast<unsigned>(digit) >= radix) return {0, ErrI};
+    if (!roomfordigit(value, radix, digit)) return {0, ErrV};
+    value = value * radix + static_cast<unsigned>(digit);
+  }
+  return {static_cast<std::uint16_t>(value), {}};
+}
+
+std::optional<std::uint16_t> numbertext(std::string_view text) {
+  std::string num;
+  std::size_t i = 0;
+  const bool hex = !text.empty() && text[0] == '&';
+  if (hex) {
+    ++i;
+  } else if (text.empty() || charclass(static_cast<unsigned char>(text[0])) != ClassDigit) {
+    return {};
+  }
+  for (; i < text.size(); ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (c == '$') continue;
+    if (!numcont(c)) return {};
+    num += static_cast<char>(lower(c));
+  }
+  // A lone '&' is the lexer's Digit error.
+  if (hex && num.empty()) return {};
+  if (hex) num += 'h';
+  // The string buffer holds no longer number.
+  if (num.size() > kStrMax) return {};
+  NumValue v = numvalue(num);
+  if (v.error) return {};
+  return v.value;
+}
+
+std::string nametext(std::string_view text) {
+  if (text.empty()) return {};
+  const int first = static_cast<unsigned char>(text[0]);
+  const CharClass k = charclass(first);
+  if (k != ClassLetter && k != ClassFirst) return {};
+  std::string name(1, static_cast<char>(lower(first)));
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const unsigned char l = kNameCont[static_cast<unsigned char>(text[i])];
+    if (l == '$') continue;
+    if (l == 0) return {};
+    name += static_cast<char>(l);
+  }
+  return name;
+}
 
 void lexpassstart(LexState& lex) {
   lex.argmode = false;

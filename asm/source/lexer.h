@@ -5,8 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "diagnostics/errors.h"
 #include "diagnostics/messages.h"
 #include "symbols/items.h"
 #include "symbols/keywords.h"
@@ -46,6 +49,25 @@ struct LexState {
 
 // True for the characters that may continue a number.
 bool numcont(int c);
+
+// What a number's characters are worth, as the lexer has stored them
+// (lower case, '$' dropped, the 'h' of a leading '&' appended, not
+// empty): the radix from the last letter, then the value, or 0 with the
+// flag the number raises (Digit or Value).
+struct NumValue {
+  std::uint16_t value = 0;
+  std::optional<ErrKind> error;
+};
+NumValue numvalue(std::string_view num);
+
+// A whole text read as the lexer reads one number token (a digit or '&'
+// first): its value, or none when the text is not one number or the
+// number raises an error.
+std::optional<std::uint16_t> numbertext(std::string_view text);
+
+// A whole text read as the lexer reads one name: lower case, '$' after the
+// first character dropped, not cut; empty when the text is not one name.
+std::string nametext(std::string_view text);
 
 // A string token's text: copied to the string buffer (at most kStrMax
 // bytes, then the terminator), which tokval.str then names.

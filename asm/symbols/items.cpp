@@ -99,6 +99,13 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t pr
   return &slot;
 }
 
+bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value) {
+  Item* it = itemfind(a, name, UNDEFSYM);
+  if (it->kind != UNDEFSYM && it->kind != OLDEQUSYM) return false;
+  setitem(*it, EQUSYM, value);
+  return true;
+}
+
 void dropundefined(ItemTable& t) {
   for (Item& it : t.slots) {
     if (it.kind == UNDEFSYM) {

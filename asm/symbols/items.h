@@ -113,6 +113,13 @@ inline void countref(Item& it) {
   if (it.refs != INT16_MAX) ++it.refs;
 }
 
+// A name defined before the source's first line, as an equ there defines
+// it in each pass: a new name, or one an equ defined in the previous pass,
+// becomes EQUSYM with value. False, changing nothing, for a name this
+// pass already defined (twice on the command line, or in pass 2 a name
+// the source defined again, which pass 1 made MULTISYM and reported).
+bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value);
+
 // Before a symbol file is written: the undefined names leave the table
 // (lowering itemcount); the table cannot be searched afterwards.
 void dropundefined(ItemTable& t);

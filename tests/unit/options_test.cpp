@@ -8,6 +8,8 @@
 
 #include "driver/assembler.h"
 #include "support.h"
+#include "symbols/items.h"
+#include "symbols/tokens.h"
 
 using quarl::Assembler;
 using quarl::CommandResult;
@@ -104,6 +106,11 @@ TEST(CommandLine, RefusalsNameTheirReason) {
       {{"quarl", "-bI"}, badopt},
       {{"quarl", "-I", "inc"}, badarg},
       {{"quarl", "p", "-Iinc"}, badarg},
+      // -D takes its value as -I does.
+      {{"quarl", "-D"}, badopt},
+      {{"quarl", "-bD"}, badopt},
+      {{"quarl", "-D", "x"}, badarg},
+      {{"quarl", "p", "-Dx"}, badarg},
   };
   for (const Case& c : cases) {
     Assembler a;
@@ -207,6 +214,19 @@ TEST(CommandLine, OptionsSetTheirState) {
                 o.depname.empty();
        },
        "-o --MD -x -Iinc"},
+      // -D is no letter of its own before it: -d and grouped letters keep
+      // their meaning, and the values of -o and -x are taken as before.
+      {{"quarl", "-dDx", "-bD", "y=2", "p"},
+       [](const Options& o) {
+         return !o.continuous && !o.objout &&
+                o.defines == std::vector<quarl::Define>{{"x", 1}, {"y", 2}};
+       },
+       "-dDx -bD y=2"},
+      {{"quarl", "-o", "-Dx", "-x", "-Dy", "p"},
+       [](const Options& o) {
+         return o.objname == "-Dx" && o.listname == "-Dy" && o.defines.empty();
+       },
+       "-o -Dx -x -Dy"},
       {{"quarl", std::string(256, 'l').insert(0, "-"), "p"},
        [](const Options& o) { return o.nolisting == 0; },
        "-l 256 times wraps"},
@@ -217,6 +237,104 @@ TEST(CommandLine, OptionsSetTheirState) {
     ASSERT_FALSE(o.fatal) << c.what << ": " << o.err;
     EXPECT_EQ(o.result, CommandResult::assemble) << c.what;
     EXPECT_TRUE(c.holds(a.opt)) << c.what;
+  }
+}
+
+TEST(CommandLine, DefinesReadNamesAndNumbersAsTheSourceDoes) {
+  struct Case {
+    std::string arg, name;
+    std::int16_t value;
+  };
+  const std::string n40(40, 'n');
+  const Case cases[] = {
+      {"x", "x", 1},  // no value: true to an if
+      {"VERSION=0103h", "version", 0x103},
+      {"a$b=1$0", "ab", 10},  // '$' is ignored in names and numbers
+      {"?q=&FF", "?q", 0xFF},
+      {"@q=101b", "@q", 5},
+      {"_q=17o", "_q", 15},
+      {"q9=17Q", "q9", 15},
+      {"q&=99d", "q&", 99},
+      {"q=65535", "q", -1},
+      {"q=0ffffh", "q", -1},
+      {"q=0", "q", 0},
+      {"q=" + std::string(199, '0'), "q", 0},  // as long as a number may be
+      {n40 + "$=7", n40, 7},                   // 40 characters once '$' is dropped
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, {"quarl", "-D", c.arg, "p"});
+    ASSERT_FALSE(o.fatal) << c.arg << ": " << o.err;
+    const std::vector<quarl::Define> defined{{c.name, c.value}};
+    EXPECT_EQ(a.opt.defines, defined) << c.arg;
+    // Defined before pass 1 as an equ is.
+    const quarl::Item* it = quarl::itemfind(a, c.name, 0);
+    ASSERT_NE(it, nullptr) << c.arg;
+    EXPECT_EQ(it->kind, quarl::EQUSYM) << c.arg;
+    EXPECT_EQ(it->value, c.value) << c.arg;
+  }
+}
+
+TEST(CommandLine, DefinesRefusedWithTheArgument) {
+  const std::string name = "Not a name in -D";
+  const std::string toolong = "Name too long in -D";
+  const std::string reserved = "Reserved word in -D";
+  const std::string number = "Not a number in -D";
+  struct Case {
+    std::string arg, msg;
+  };
+  const Case cases[] = {
+      {"9x", name},
+      {"", name},
+      {"=1", name},
+      {"&x", name},
+      {"$x", name},
+      {"a-b", name},
+      {"a b", name},
+      {"a.b=1", name},
+      {std::string(41, 'n'), toolong},
+      {"ld", reserved},
+      {"A=5", reserved},
+      {"If", reserved},
+      {"v", reserved},  // a non-standard spelling is a keyword too
+      {"defb=1", reserved},
+      {"x=", number},
+      {"x=12g", number},
+      {"x=0x1f", number},
+      {"x=-1", number},
+      {"x=65536", number},   // Value
+      {"x=10000h", number},  // Value
+      {"x=12ab", number},    // radix 2: Digit
+      {"x=1e", number},      // Digit
+      {"x=&", number},
+      {"x=ffh", number},  // a name
+      {"x= 1", number},
+      {"x=1=2", number},
+      {"x=" + std::string(200, '0'), number},  // longer than the string buffer takes
+  };
+  for (const Case& c : cases) {
+    Assembler a;
+    Outcome o = run(a, {"quarl", "-D", c.arg, "p"});
+    EXPECT_TRUE(o.fatal) << c.arg;
+    EXPECT_EQ(o.err, c.msg + " `" + c.arg + "'\n") << c.arg;
+    EXPECT_EQ(o.out, "");
+  }
+
+  Assembler a;
+  Outcome o = run(a, {"quarl", "-D", "x", "-DX=2", "p"});
+  EXPECT_TRUE(o.fatal);
+  EXPECT_EQ(o.err, "Name defined twice by -D `X=2'\n");
+}
+
+TEST(CommandLine, DefinesFillTheItemTableUpToItsLimit) {
+  for (int n : {quarl::kItemMax, quarl::kItemMax + 1}) {
+    std::vector<std::string> words{"quarl"};
+    for (int i = 0; i < n; ++i) words.push_back("-Dn" + std::to_string(i));
+    words.push_back("p");
+    Assembler a;
+    Outcome o = run(a, words);
+    EXPECT_EQ(o.fatal, n > quarl::kItemMax) << n;
+    EXPECT_EQ(o.err, n > quarl::kItemMax ? "item table overflow\n" : "") << n;
   }
 }
 
