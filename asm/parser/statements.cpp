@@ -260,7 +260,8 @@ class BodyLines {
 
   int next() {
     int t = nexttoken(a_);
-    if (t == 0 && atnul(a_.src)) nul_ = true;
+    // The NUL may have ended a line of tokens first, as a newline.
+    if ((t == 0 || t == '\n') && atnul(a_.src)) nul_ = true;
     return t;
   }
 

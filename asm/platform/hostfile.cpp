@@ -5,8 +5,10 @@
 #ifdef __linux__
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #ifdef _WIN32
 #include <io.h>
@@ -201,6 +203,15 @@ void TextReader::rewind() {
   pos_ = len_ = 0;
   ended_ = false;
   failed_ = false;
+}
+
+void TextReader::skipbom() {
+  static constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+  if (pos_ == len_ && !fill()) return;
+  // The first fill holds the whole mark: a short read comes only at the end.
+  const std::span<const unsigned char> head = buffered();
+  if (head.size() >= std::size(kBom) && std::equal(std::begin(kBom), std::end(kBom), head.begin()))
+    pos_ += std::size(kBom);
 }
 
 bool TextReader::load() {

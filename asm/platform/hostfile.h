@@ -115,6 +115,11 @@ class TextReader {
   // Back to the first byte, with the buffer and the end state reset.
   void rewind();
 
+  // At the first byte: a UTF-8 byte-order mark (EF BB BF) that some editors
+  // put there says how the text is encoded and is no text itself, so it is
+  // passed over. Anything else there stays to be read.
+  void skipbom();
+
   // The next byte when it is buffered and needs no text-mode handling (the
   // reader's fast path), then skip() takes it; -2 otherwise.
   int peekplain() const {

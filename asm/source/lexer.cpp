@@ -28,7 +28,8 @@ constexpr std::array<unsigned char, 256> makenamecont() {
   std::array<unsigned char, 256> t{};
   for (int c = 0; c < 128; ++c) {
     CharClass k = detail::kClasses[static_cast<std::size_t>(c)];
-    if (k == ClassLetter || k == ClassDigit) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(lower(c));
+    if (k == ClassLetter || k == ClassDigit)
+      t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(lower(c));
   }
   t['$'] = '$';
   return t;
@@ -261,6 +262,63 @@ int fasttoken(SourceLayer& a) {
   }
 }
 
+// The next token as the characters give it.
+int readtoken(SourceLayer& a) {
+  if (a.lex.argmode) return getarg(a);
+  if (int t = fasttoken(a); t != kSlowToken) return t;
+  for (;;) {
+    int c = srcgetc(a);
+    switch (charclass(c)) {
+      case ClassEnd:
+        // The 0 that ends a body; one from the reader's files ends the
+        // input (a NUL ends only the include file it stands in, unseen).
+        if (expanding(a)) {
+          macpop(a);
+          continue;
+        }
+        return 0;
+      case ClassBlank: continue;
+      case ClassLetter:
+      case ClassFirst: return readname(a, c);
+      case ClassDigit:
+        if (skipping(a.cond)) return skiprest(a, c);
+        return readnumber(a, c);
+      case ClassPunct:
+        if (skipping(a.cond)) return skiprest(a, c);
+        if (c == '"') return readstring(a, c);
+        if (c == '\'') return a.lex.quotemode ? '\'' : readstring(a, c);
+        if (c == ';') return skiprest(a, c);
+        return c;
+    }
+  }
+}
+
+// The names that can be a label: a symbol, whatever it holds so far.
+bool labelname(int t) {
+  switch (t) {
+    case UNDEFSYM:
+    case LABELSYM:
+    case MULTISYM:
+    case EQUSYM:
+    case OLDEQUSYM:
+    case DEFLSYM: return true;
+    default: return false;
+  }
+}
+
+// Where the token after t stands, t standing at f.
+Field nextfield(Field f, int t) {
+  if (t == NL || t == 0) return Field::linestart;
+  switch (f) {
+    case Field::linestart:
+      if (t == '.') return Field::afterdot;
+      return labelname(t) ? Field::aftername : Field::rest;
+    case Field::afterdot: return labelname(t) ? Field::afterlabel : Field::rest;
+    case Field::aftername: return t == ':' ? Field::afterlabel : Field::rest;
+    default: return Field::rest;
+  }
+}
+
 }  // namespace
 
 bool numcont(int c) { return c >= 0 && c < 128 && kNumCont[c]; }
@@ -336,6 +394,7 @@ void lexpassstart(LexState& lex) {
   // Left as the previous pass ended it, a leading comma of the first call
   // would be a separator in one pass and an empty argument in the other.
   lex.argseen = 0;
+  lex.field = Field::linestart;
 }
 
 void settext(LexState& lex, std::string_view text) {
@@ -346,33 +405,12 @@ void settext(LexState& lex, std::string_view text) {
 }
 
 int nexttoken(SourceLayer& a) {
-  if (a.lex.argmode) return getarg(a);
-  if (int t = fasttoken(a); t != kSlowToken) return t;
-  for (;;) {
-    int c = srcgetc(a);
-    switch (charclass(c)) {
-      case ClassEnd:
-        // The 0 that ends a body; one from the reader's files ends the
-        // input (a NUL ends only the include file it stands in, unseen).
-        if (expanding(a)) {
-          macpop(a);
-          continue;
-        }
-        return 0;
-      case ClassBlank: continue;
-      case ClassLetter:
-      case ClassFirst: return readname(a, c);
-      case ClassDigit:
-        if (skipping(a.cond)) return skiprest(a, c);
-        return readnumber(a, c);
-      case ClassPunct:
-        if (skipping(a.cond)) return skiprest(a, c);
-        if (c == '"') return readstring(a, c);
-        if (c == '\'') return a.lex.quotemode ? '\'' : readstring(a, c);
-        if (c == ';') return skiprest(a, c);
-        return c;
-    }
-  }
+  int t = readtoken(a);
+  // A last line without its line feed: the grammar ends every statement
+  // with one.
+  if (t == 0 && a.lex.field != Field::linestart) t = NL;
+  a.lex.field = nextfield(a.lex.field, t);
+  return t;
 }
 
 int findname(SourceLayer& a, std::string_view name, int kind) {
@@ -389,8 +427,9 @@ int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash
     if (!symbol) return 0;
     item = symbol;
   }
-  if (item->kind == ALUOP && a.src.blankcount >= 2) {
-    // and, xor and or after two blanks are expression operators.
+  if (item->kind == ALUOP && a.src.blankcount >= 2 && !inopfield(a.lex)) {
+    // and, xor and or after two blanks are expression operators, except
+    // in the operation field, where no operator can stand.
     switch (item->value) {
       case 4: return '&';
       case 5: return '^';

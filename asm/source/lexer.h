@@ -19,7 +19,7 @@ namespace quarl {
 
 struct SourceLayer;
 
-constexpr std::size_t kStrBuf = 200;  // the string buffer, terminator included
+constexpr std::size_t kStrBuf = 200;          // the string buffer, terminator included
 constexpr std::size_t kStrMax = kStrBuf - 1;  // a name or number token
 // A string or a macro argument: one short of the buffer's text, as the
 // argument reader and the string reader have always stopped.
@@ -33,8 +33,14 @@ struct TokVal {
   Item* item = nullptr;       // a symbol's item table entry
 };
 
+// Where the next token stands on its line, as far as the words and, or
+// and xor care: the operation field is the line's first token, or the one
+// after a label (a name and a colon, or a period and a name).
+enum class Field : std::uint8_t { linestart, afterdot, aftername, afterlabel, rest };
+
 struct LexState {
   std::array<char, kStrBuf> strbuf{};
+  Field field = Field::linestart;
   TokVal tokval;
   bool quotemode = false;  // a single quote is a character token (ex af,af')
   // A macro call's arguments are read as text (getarg), not as tokens.
@@ -99,7 +105,14 @@ inline void endargs(LexState& lex) {
 // first call an empty argument in both passes.
 void lexpassstart(LexState& lex);
 
-// The next token; its value is left in a.lex.tokval.
+// True when the next token stands in the operation field.
+inline bool inopfield(const LexState& lex) {
+  return lex.field == Field::linestart || lex.field == Field::afterlabel;
+}
+
+// The next token; its value is left in a.lex.tokval. The end of the input
+// ends a line that has tokens as its line feed would: a newline comes
+// first, then the end.
 int nexttoken(SourceLayer& a);
 
 // The lexer in argument mode: MACROARG with the text in the string buffer,

@@ -155,6 +155,7 @@ void pushsource(SourceLayer& a, std::string name) {
   // A read that fails later ends the run too: it is no end of file, and
   // the file did open.
   file.onfailure([&a, name] { fatalname(a, kMsgIncludeRead, name); });
+  file.skipbom();
   noteinput(a, file);
   if (a.pass2) a.filebanner(name);
   if (src.listoff) src.current().listoffmark = true;
@@ -175,6 +176,7 @@ bool opensource(SourceLayer& a, std::string_view name) {
   if (!main.file.open(openread(a, name))) return false;
   // A read that fails later is no end of the source either.
   main.file.onfailure([&a, n = std::string(name)] { fatalname(a, kMsgSourceRead, n); });
+  main.file.skipbom();
   noteinput(a, main.file);
   main.name = std::string(name);
   main.lineno = 0;
@@ -189,6 +191,7 @@ void rewindsource(SourceState& src) {
     restorelistoff(src);
   }
   src.srcstack[0].file.rewind();
+  src.srcstack[0].file.skipbom();
   src.srcstack[0].atlinestart = true;
   src.atnul = false;
 }

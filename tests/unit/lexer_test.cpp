@@ -91,18 +91,18 @@ void check(const Case& c) {
 
 TEST(Lexer, NumbersInEveryRadix) {
   const Case cases[] = {
-      {"0ffh", {"NUMLIT 255", "END"}},
-      {"&ff", {"NUMLIT 255", "END"}},
-      {"&$f$f", {"NUMLIT 255", "END"}},
-      {"ffh", {"UNDEFSYM ffh", "END"}},
-      {"0bh", {"NUMLIT 11", "END"}},
-      {"0B0H", {"NUMLIT 176", "END"}},
-      {"101b", {"NUMLIT 5", "END"}},
-      {"17o 17q 17Q", {"NUMLIT 15", "NUMLIT 15", "NUMLIT 15", "END"}},
-      {"99d 99", {"NUMLIT 99", "NUMLIT 99", "END"}},
-      {"1$0", {"NUMLIT 10", "END"}},
-      {"0 007", {"NUMLIT 0", "NUMLIT 7", "END"}},
-      {"0x1f", {"NUMLIT 0", "UNDEFSYM x1f", "END"}},
+      {"0ffh", {"NUMLIT 255", "NL", "END"}},
+      {"&ff", {"NUMLIT 255", "NL", "END"}},
+      {"&$f$f", {"NUMLIT 255", "NL", "END"}},
+      {"ffh", {"UNDEFSYM ffh", "NL", "END"}},
+      {"0bh", {"NUMLIT 11", "NL", "END"}},
+      {"0B0H", {"NUMLIT 176", "NL", "END"}},
+      {"101b", {"NUMLIT 5", "NL", "END"}},
+      {"17o 17q 17Q", {"NUMLIT 15", "NUMLIT 15", "NUMLIT 15", "NL", "END"}},
+      {"99d 99", {"NUMLIT 99", "NUMLIT 99", "NL", "END"}},
+      {"1$0", {"NUMLIT 10", "NL", "END"}},
+      {"0 007", {"NUMLIT 0", "NUMLIT 7", "NL", "END"}},
+      {"0x1f", {"NUMLIT 0", "UNDEFSYM x1f", "NL", "END"}},
       {"12\n", {"NUMLIT 12", "NL", "END"}},
   };
   for (const Case& c : cases) check(c);
@@ -110,19 +110,19 @@ TEST(Lexer, NumbersInEveryRadix) {
 
 TEST(Lexer, NumberLimitsGiveVAndBadDigitsGiveI) {
   const Case cases[] = {
-      {"65535", {"NUMLIT 65535", "END"}},
-      {"65536", {"NUMLIT 0", "END"}, "V"},
-      {"65540", {"NUMLIT 0", "END"}, "V"},
-      {"0ffffh", {"NUMLIT 65535", "END"}},
-      {"10000h", {"NUMLIT 0", "END"}, "V"},
-      {"177777o", {"NUMLIT 65535", "END"}},
-      {"200000o", {"NUMLIT 0", "END"}, "V"},
-      {"1111111111111111b", {"NUMLIT 65535", "END"}},
-      {"11111111111111111b", {"NUMLIT 0", "END"}, "V"},
-      {"12ab", {"NUMLIT 0", "END"}, "I"},  // radix 2 from the last b
-      {"1e", {"NUMLIT 0", "END"}, "I"},
-      {"19o", {"NUMLIT 0", "END"}, "I"},
-      {"2b", {"NUMLIT 0", "END"}, "I"},
+      {"65535", {"NUMLIT 65535", "NL", "END"}},
+      {"65536", {"NUMLIT 0", "NL", "END"}, "V"},
+      {"65540", {"NUMLIT 0", "NL", "END"}, "V"},
+      {"0ffffh", {"NUMLIT 65535", "NL", "END"}},
+      {"10000h", {"NUMLIT 0", "NL", "END"}, "V"},
+      {"177777o", {"NUMLIT 65535", "NL", "END"}},
+      {"200000o", {"NUMLIT 0", "NL", "END"}, "V"},
+      {"1111111111111111b", {"NUMLIT 65535", "NL", "END"}},
+      {"11111111111111111b", {"NUMLIT 0", "NL", "END"}, "V"},
+      {"12ab", {"NUMLIT 0", "NL", "END"}, "I"},  // radix 2 from the last b
+      {"1e", {"NUMLIT 0", "NL", "END"}, "I"},
+      {"19o", {"NUMLIT 0", "NL", "END"}, "I"},
+      {"2b", {"NUMLIT 0", "NL", "END"}, "I"},
   };
   for (const Case& c : cases) check(c);
 }
@@ -131,14 +131,14 @@ TEST(Lexer, AmpersandThatIsNoDigit) {
   const Case cases[] = {
       // '&' before something that cannot continue a number: the number is
       // 0 with I and the character stays for the statement.
-      {"&,1", {"NUMLIT 0", "','", "NUMLIT 1", "END"}, "I"},
-      {"&\nnop", {"NUMLIT 0", "NL", "NOARGOP 0", "END"}, "I"},
-      {"& 5", {"NUMLIT 0", "NUMLIT 5", "END"}, "I"},
+      {"&,1", {"NUMLIT 0", "','", "NUMLIT 1", "NL", "END"}, "I"},
+      {"&\nnop", {"NUMLIT 0", "NL", "NOARGOP 0", "NL", "END"}, "I"},
+      {"& 5", {"NUMLIT 0", "NUMLIT 5", "NL", "END"}, "I"},
       // '&' after the first character is not a digit (it once read as -10).
-      {"5&3", {"NUMLIT 0", "END"}, "I"},
-      {"&f&f", {"NUMLIT 0", "END"}, "I"},
-      {"12&", {"NUMLIT 0", "END"}, "I"},
-      {"1&h", {"NUMLIT 0", "END"}, "I"},
+      {"5&3", {"NUMLIT 0", "NL", "END"}, "I"},
+      {"&f&f", {"NUMLIT 0", "NL", "END"}, "I"},
+      {"12&", {"NUMLIT 0", "NL", "END"}, "I"},
+      {"1&h", {"NUMLIT 0", "NL", "END"}, "I"},
   };
   for (const Case& c : cases) check(c);
 }
@@ -172,22 +172,22 @@ TEST(Lexer, OverlongNumbersEndTheRun) {
 
 TEST(Lexer, StringsAndCharacterConstants) {
   const Case cases[] = {
-      {"''", {"CHAR1 0", "END"}},
-      {"'a'", {"CHAR1 97", "END"}},
-      {"\"a\"", {"CHAR1 97", "END"}},
-      {"'ab'", {"CHAR2 25185", "END"}},  // 'b' * 256 + 'a'
-      {"'\xff\xfe'", {"CHAR2 65279", "END"}},
-      {"'\xe9'", {"CHAR1 -23", "END"}},  // a signed 8-bit value
-      {"'abc'", {"QSTRING abc", "END"}},
-      {"'it''s'", {"QSTRING it's", "END"}},
-      {"''''", {"CHAR1 39", "END"}},
-      {"\"'\"", {"CHAR1 39", "END"}},
-      {"'\"'", {"CHAR1 34", "END"}},
-      {"\"a\"\"b\"", {"QSTRING a\"b", "END"}},
-      {"'h\xe9llo'", {"QSTRING h\xe9llo", "END"}},
-      {"'ab\nnop", {"CHAR2 25185", "NL", "NOARGOP 0", "END"}, "B"},
-      {"\"abc", {"QSTRING abc", "END"}, "B"},
-      {"'x';y\nnop", {"CHAR1 120", "NL", "NOARGOP 0", "END"}},
+      {"''", {"CHAR1 0", "NL", "END"}},
+      {"'a'", {"CHAR1 97", "NL", "END"}},
+      {"\"a\"", {"CHAR1 97", "NL", "END"}},
+      {"'ab'", {"CHAR2 25185", "NL", "END"}},  // 'b' * 256 + 'a'
+      {"'\xff\xfe'", {"CHAR2 65279", "NL", "END"}},
+      {"'\xe9'", {"CHAR1 -23", "NL", "END"}},  // a signed 8-bit value
+      {"'abc'", {"QSTRING abc", "NL", "END"}},
+      {"'it''s'", {"QSTRING it's", "NL", "END"}},
+      {"''''", {"CHAR1 39", "NL", "END"}},
+      {"\"'\"", {"CHAR1 39", "NL", "END"}},
+      {"'\"'", {"CHAR1 34", "NL", "END"}},
+      {"\"a\"\"b\"", {"QSTRING a\"b", "NL", "END"}},
+      {"'h\xe9llo'", {"QSTRING h\xe9llo", "NL", "END"}},
+      {"'ab\nnop", {"CHAR2 25185", "NL", "NOARGOP 0", "NL", "END"}, "B"},
+      {"\"abc", {"QSTRING abc", "NL", "END"}, "B"},
+      {"'x';y\nnop", {"CHAR1 120", "NL", "NOARGOP 0", "NL", "END"}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -208,25 +208,46 @@ TEST(Lexer, StringBufferHoldsAtMost198) {
 
 TEST(Lexer, NamesCommentsAndPunctuation) {
   const Case cases[] = {
-      {"LD Ld ld", {"LDOP 0", "LDOP 0", "LDOP 0", "END"}},
-      {"a$b", {"UNDEFSYM ab", "END"}},
-      {"$", {"'$'", "END"}},
-      {"?x @y _z", {"UNDEFSYM ?x", "UNDEFSYM @y", "UNDEFSYM _z", "END"}},
-      {"x?y", {"UNDEFSYM x", "UNDEFSYM ?y", "END"}},
-      {"a1&b", {"UNDEFSYM a1&b", "END"}},
+      {"LD Ld ld", {"LDOP 0", "LDOP 0", "LDOP 0", "NL", "END"}},
+      {"a$b", {"UNDEFSYM ab", "NL", "END"}},
+      {"$", {"'$'", "NL", "END"}},
+      {"?x @y _z", {"UNDEFSYM ?x", "UNDEFSYM @y", "UNDEFSYM _z", "NL", "END"}},
+      {"x?y", {"UNDEFSYM x", "UNDEFSYM ?y", "NL", "END"}},
+      {"a1&b", {"UNDEFSYM a1&b", "NL", "END"}},
       {"ld a,(hl) ; load\nnop",
-       {"LDOP 0", "ACCUM 7", "','", "'('", "HLREG 32", "')'", "NL", "NOARGOP 0", "END"}},
+       {"LDOP 0", "ACCUM 7", "','", "'('", "HLREG 32", "')'", "NL", "NOARGOP 0", "NL", "END"}},
       {"x: ; only a comment", {"UNDEFSYM x", "':'", "NL", "END"}},
-      {"1+2*[3]", {"NUMLIT 1", "'+'", "NUMLIT 2", "'*'", "'['", "NUMLIT 3", "']'", "END"}},
+      {"1+2*[3]", {"NUMLIT 1", "'+'", "NUMLIT 2", "'*'", "'['", "NUMLIT 3", "']'", "NL", "END"}},
       // High bytes outside strings are tokens of their own.
-      {"nop\xe9", {"NOARGOP 0", "char 233", "END"}},
-      {"\x80", {"char 128", "END"}},
-      {"x\ry", {"UNDEFSYM x", "UNDEFSYM y", "END"}},
+      {"nop\xe9", {"NOARGOP 0", "char 233", "NL", "END"}},
+      {"\x80", {"char 128", "NL", "END"}},
+      {"x\ry", {"UNDEFSYM x", "UNDEFSYM y", "NL", "END"}},
   };
   for (const Case& c : cases) check(c);
 }
 
-TEST(Lexer, NulEndsTheInput) { check({std::string("ab\0nop\n", 7), {"UNDEFSYM ab", "END"}}); }
+TEST(Lexer, NulEndsTheInput) { check({std::string("ab\0nop\n", 7), {"UNDEFSYM ab", "NL", "END"}}); }
+
+// The end of the input ends a line that has tokens as its line feed
+// would; after a line feed, or on a line of blanks or a comment, the end
+// comes alone.
+TEST(Lexer, TheEndOfTheInputEndsTheLastLine) {
+  const Case cases[] = {
+      {"\tnop", {"NOARGOP 0", "NL", "END"}},
+      {"\tnop\n", {"NOARGOP 0", "NL", "END"}},
+      {"\tnop\r\n\tret", {"NOARGOP 0", "NL", "RETOP 201", "NL", "END"}},
+      {"\tnop\n\t", {"NOARGOP 0", "NL", "END"}},
+      {"\tnop\n; note", {"NOARGOP 0", "NL", "NL", "END"}},
+      {"x:", {"UNDEFSYM x", "':'", "NL", "END"}},
+      {"\tnop\x1a\tret\n", {"NOARGOP 0", "NL", "END"}},
+      {"", {"END"}},
+  };
+  for (const Case& c : cases) check(c);
+  // The end comes at every later read, with no second newline.
+  SourceFixture f("\tdefb 1");
+  lexall(f);
+  EXPECT_EQ(quarl::nexttoken(f.a), 0);
+}
 
 TEST(Lexer, LongNamesAreCutTo40WithOneWarning) {
   std::string longname(41, 'q');
@@ -252,17 +273,34 @@ TEST(Lexer, QuoteModeMakesTheQuoteAToken) {
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
 }
 
-TEST(Lexer, AndXorOrBecomeOperatorsAfterTwoBlanks) {
+// Once two blanks have been read on the line, and, xor and or are the
+// operators, except in the operation field (the first token, or the one
+// after a label), where no operator can stand.
+TEST(Lexer, AndXorOrBecomeOperatorsAfterTwoBlanksOutsideTheOperationField) {
   const Case cases[] = {
-      {"and 0fh", {"ALUOP 4", "NUMLIT 15", "END"}},  // one blank read when the word ends
-      {" and 0fh", {"'&'", "NUMLIT 15", "END"}},
-      {"\tand\t0fh", {"'&'", "NUMLIT 15", "END"}},
-      {"\tand(hl)", {"ALUOP 4", "'('", "HLREG 32", "')'", "END"}},
-      {"x equ 1 and 2", {"UNDEFSYM x", "EQUOP 0", "NUMLIT 1", "'&'", "NUMLIT 2", "END"}},
+      {"and 0fh", {"ALUOP 4", "NUMLIT 15", "NL", "END"}},
+      {" and 0fh", {"ALUOP 4", "NUMLIT 15", "NL", "END"}},
+      {"\tand\t0fh", {"ALUOP 4", "NUMLIT 15", "NL", "END"}},
+      {"\txor\ta\n  or  b", {"ALUOP 5", "ACCUM 7", "NL", "ALUOP 6", "REG8 0", "NL", "END"}},
+      {"\tand(hl)", {"ALUOP 4", "'('", "HLREG 32", "')'", "NL", "END"}},
+      {"loop:\tor\tb", {"UNDEFSYM loop", "':'", "ALUOP 6", "REG8 0", "NL", "END"}},
+      {".loop\tor\tb", {"'.'", "UNDEFSYM loop", "ALUOP 6", "REG8 0", "NL", "END"}},
+      // In the operands the blanks decide, as before.
+      {"\tld\ta,1 or 2", {"LDOP 0", "ACCUM 7", "','", "NUMLIT 1", "'|'", "NUMLIT 2", "NL", "END"}},
+      {"x:\tdefb\t1 and 3",
+       {"UNDEFSYM x", "':'", "T296 0", "NUMLIT 1", "'&'", "NUMLIT 3", "NL", "END"}},
+      {"x equ 1 and 2", {"UNDEFSYM x", "EQUOP 0", "NUMLIT 1", "'&'", "NUMLIT 2", "NL", "END"}},
       {"x equ 1 xor 2 or 4",
-       {"UNDEFSYM x", "EQUOP 0", "NUMLIT 1", "'^'", "NUMLIT 2", "'|'", "NUMLIT 4", "END"}},
-      {"\tcp 5\n\tsub 1", {"ALUOP 7", "NUMLIT 5", "NL", "ALUOP 2", "NUMLIT 1", "END"}},
-      {"  and 1\nand 2", {"'&'", "NUMLIT 1", "NL", "ALUOP 4", "NUMLIT 2", "END"}},
+       {"UNDEFSYM x", "EQUOP 0", "NUMLIT 1", "'^'", "NUMLIT 2", "'|'", "NUMLIT 4", "NL", "END"}},
+      // A name without its colon is no label: what follows it is no
+      // operation field.
+      {"x  or 2", {"UNDEFSYM x", "'|'", "NUMLIT 2", "NL", "END"}},
+      {"x: nop  and", {"UNDEFSYM x", "':'", "NOARGOP 0", "'&'", "NL", "END"}},
+      // Each line begins again with its operation field.
+      {"\tld a,b  xor 1\n\txor 1",
+       {"LDOP 0", "ACCUM 7", "','", "REG8 0", "'^'", "NUMLIT 1", "NL", "ALUOP 5", "NUMLIT 1", "NL",
+        "END"}},
+      {"\tcp 5\n\tsub 1", {"ALUOP 7", "NUMLIT 5", "NL", "ALUOP 2", "NUMLIT 1", "NL", "END"}},
   };
   for (const Case& c : cases) check(c);
 }
@@ -286,7 +324,7 @@ TEST(Lexer, NonStandardWordsWarnWithTheLineOfTheWord) {
     EXPECT_EQ(got.err, c.err) << c.source;
   }
   // v and nv are pe and po, cmp is cp, jmp is jp.
-  check({"cmp jmp v nv", {"ALUOP 7", "JPOP 195", "JPCOND 40", "JPCOND 32", "END"}});
+  check({"cmp jmp v nv", {"ALUOP 7", "JPOP 195", "JPCOND 40", "JPCOND 32", "NL", "END"}});
 }
 
 TEST(Lexer, SkippedLinesYieldOnlyTheWordsThatEndTheSection) {
@@ -302,7 +340,9 @@ TEST(Lexer, SkippedLinesYieldOnlyTheWordsThatEndTheSection) {
       {"else\n", 0, {"ELSEOP 0", "NL", "END"}, 1},
       {"else\n", 1, {"NL", "END"}, 2},  // an else inside an outer skipped section
       {"if 1\nelse\nendif\n", 0, {"NL", "NL", "ENDIFOP 0", "NL", "END"}, 2},
-      {"  and x\n", 0, {"'&'", "NL", "END"}, 1},  // the operator rule comes first
+      // The first word of a line is the instruction, skipped with its line;
+      // after another word the operator rule comes first.
+      {"  and x\nendif  or x\n", 0, {"NL", "ENDIFOP 0", "'|'", "NL", "END"}, 1},
   };
   for (const Skip& c : cases) {
     SourceFixture f(c.source);
@@ -330,16 +370,18 @@ TEST(Conditionals, AnElseWithoutIfThatSkipsToTheEndIsABalanceError) {
     std::string err;
     std::string object;
   } cases[] = {
-      {"to the end", "\tdefb\t1\n\telse\n\tdefb\t2\n\tend\n", "", 1, "t.z:2: Balance error\n", "\x01"},
-      {"a second else ends it", "\tdefb\t1\n\telse\n\tdefb\t2\n\telse\n\tdefb\t3\n\tend\n", "", 0, "",
-       "\x01\x03"},
+      {"to the end", "\tdefb\t1\n\telse\n\tdefb\t2\n\tend\n", "", 1, "t.z:2: Balance error\n",
+       "\x01"},
+      {"a second else ends it", "\tdefb\t1\n\telse\n\tdefb\t2\n\telse\n\tdefb\t3\n\tend\n", "", 0,
+       "", "\x01\x03"},
       {"an if skipped inside", "\tdefb\t1\n\telse\n\tif\t1\n\tdefb\t2\n\tendif\n\tend\n", "", 1,
        "t.z:2: Balance error\n", "\x01"},
       {"an if skipped inside, left open", "\tdefb\t1\n\telse\n\tif\t1\n\tdefb\t2\n\tend\n", "", 1,
        "t.z:3: Balance error\n", "\x01"},
-      {"in an include file", "\tdefb\t1\n\tinclude\tinc.z\n\tdefb\t2\n\tend\n", "\tnop\n\telse\n", 1,
-       "inc.z:2: Balance error\n", std::string("\x01\x00", 2)},
-      {"an if's own else", "\tif\t1\n\tdefb\t1\n\telse\n\tdefb\t2\n\tendif\n\tend\n", "", 0, "", "\x01"},
+      {"in an include file", "\tdefb\t1\n\tinclude\tinc.z\n\tdefb\t2\n\tend\n", "\tnop\n\telse\n",
+       1, "inc.z:2: Balance error\n", std::string("\x01\x00", 2)},
+      {"an if's own else", "\tif\t1\n\tdefb\t1\n\telse\n\tdefb\t2\n\tendif\n\tend\n", "", 0, "",
+       "\x01"},
   };
   for (const auto& c : cases) {
     quarltest::Run r;
@@ -375,11 +417,12 @@ TEST(FindName, LookingWithoutInsertingLeavesTheTableAlone) {
 // bytes fall before and after its end. Comment lines put the test lines at
 // a run of starting points around the end of the first buffer.
 TEST(Lexer, TokensReadAlikeAcrossTheEndOfTheBuffer) {
-  const std::string lines = "\tld\ta,(ix+12h)\t; note\nab$c:\txor\t12\n";
+  const std::string lines = "\tld\ta,(ix+12h)\t; note\nab$c:\tdefb[3]xor\t12\n";
   // ix is 0DD20h, shown as a signed 16-bit value.
-  const std::vector<std::string> want = {"LDOP 0", "ACCUM 7",   "','",       "'('", "T285 -8928",
-                                         "'+'",    "NUMLIT 18", "')'",       "NL",  "UNDEFSYM abc",
-                                         "':'",    "'^'",       "NUMLIT 12", "NL",  "END"};
+  const std::vector<std::string> want = {"LDOP 0", "ACCUM 7",   "','", "'('",      "T285 -8928",
+                                         "'+'",    "NUMLIT 18", "')'", "NL",       "UNDEFSYM abc",
+                                         "':'",    "T296 0",    "'['", "NUMLIT 3", "']'",
+                                         "'^'",    "NUMLIT 12", "NL",  "END"};
   const std::size_t end = quarl::TextReader::kBufferSize;
   for (std::size_t start = end - 40; start <= end + 2; ++start) {
     std::string text;
@@ -411,7 +454,7 @@ TEST(Lexer, TokensReadAlikeAcrossTheEndOfTheBuffer) {
     }
     EXPECT_EQ(got, want) << "start " << start;
     // Two blanks, one of them right after xor, make it the operator.
-    EXPECT_EQ(xorline, "ab$c:\txor\t") << "start " << start;
+    EXPECT_EQ(xorline, "ab$c:\tdefb[3]xor\t") << "start " << start;
     EXPECT_EQ(flagletters(f.a), "") << "start " << start;
   }
 }

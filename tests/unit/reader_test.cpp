@@ -88,6 +88,44 @@ TEST(Reader, ANulEndsTheIncludeFileItStandsIn) {
   EXPECT_EQ(readn(f.a, 9), "b\na2\nm2\n@");
 }
 
+// A UTF-8 byte-order mark at the start of a file is passed over: it is
+// no text of the first line, whose blanks and line text start after it,
+// in the main file (also once rewound for pass 2) and in an include.
+// Anywhere else, or cut short, its bytes are text.
+TEST(Reader, AByteOrderMarkAtAFileStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    const char* what;
+    std::string text;
+    std::string read;
+  } cases[] = {
+      {"at the start", bom + " a\n", " a\n@"},
+      {"before a CR LF", bom + "\r\nb\n", "\nb\n@"},
+      {"alone", bom, "@"},
+      {"on the second line", "a\n" + bom + "\n", "a\n" + bom + "\n@"},
+      {"twice", bom + bom + "\n", bom + "\n@"},
+      {"cut short", "\xEF\xBB a\n", "\xEF\xBB a\n@"},
+  };
+  for (const auto& c : cases) {
+    SourceFixture f(c.text);
+    EXPECT_EQ(readn(f.a, static_cast<int>(c.read.size())), c.read) << c.what;
+  }
+  SourceFixture f(bom + " x\n");
+  EXPECT_EQ(readn(f.a, 2), " x");
+  EXPECT_EQ(f.a.src.blankcount, 1);
+  EXPECT_EQ(linetext(f.a), " x");
+  quarl::rewindsource(f.a.src);
+  quarl::srcpassstart(f.a.src);
+  EXPECT_EQ(readn(f.a, 3), " x\n");
+  EXPECT_EQ(f.a.src.current().lineno, 1);
+  // An include's mark, in a file that has none.
+  SourceFixture g("m\n");
+  quarl::pushsource(g.a, g.put("inc.z", bom + "\ti\n"));
+  EXPECT_EQ(readn(g.a, 3), "\ti\n");
+  EXPECT_EQ(linetext(g.a), "\ti\n");
+  EXPECT_EQ(readn(g.a, 3), "m\n@");
+}
+
 TEST(Reader, PushBackAndPendingTextComeFirst) {
   SourceFixture f("f \n");
   f.a.src.backchar = 'b';
