@@ -41,6 +41,7 @@ using namespace quarl::macroactions;
 %code {
 static int yylex(YYSTYPE* lval, quarl::ParseLayer& a);
 static void yyerror(quarl::ParseLayer& a, const char* msg);
+static bool eoldropped(quarl::ParseLayer& a, int lookahead);
 }
 
 /* The one token numbering: the lexer takes it from the generated header
@@ -59,6 +60,11 @@ static void yyerror(quarl::ParseLayer& a, const char* msg);
 %token MACROOP 316 MACROSYM 317 OLDMACROSYM 318 MACROARG 319 ENDMOP 320
 %token MACROPARM 321 CHAR1 322 CHAR2 323
 
+/* The parser's own: never read from the source, never stored. A parse
+ * that starts again after the line a recovery ended begins with it (see
+ * parsepass). */
+%token RESUME
+
 %left '|' '^'
 %left '&'
 %precedence NOTOP
@@ -74,18 +80,25 @@ source
   ;
 
 /* The commonest lines (an instruction with or without a label, an empty
- * or comment line) are rules of the list itself, once for the first line
- * and once for the others: one reduction less for most lines. */
+ * or comment line) are rules of the list itself, and of the first line:
+ * one reduction less for most lines. */
 linelist
-  : stmt
-  | '\n'                                    { labelonly(a, nullptr); }
-  | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
-  | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
+  : firstline                               { a.recovery.linesbegun = true; }
+  | RESUME
   | linelist stmt
   | linelist '\n'                           { labelonly(a, nullptr); }
   | linelist opfield '\n'                   { listcode(a, a.stmt.loccnt); }
   | linelist label opfield '\n'             { listcode(a, a.stmt.loccnt); }
   | linelist error                          { stmterror(a, yychar, YYEMPTY); yyclearin; yyerrok; }
+  ;
+
+/* Until one has been parsed, a syntax error is the first line's: "file
+ * bad" (source: error), and not the statement error. */
+firstline
+  : stmt
+  | '\n'                                    { labelonly(a, nullptr); }
+  | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
+  | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
   ;
 
 stmt
@@ -366,13 +379,22 @@ expr
   | NOTOP expr                              { $$ = exprunary(NOTOP, $2); }
   | '+' expr %prec UNARY                    { $$ = exprunary('+', $2); }
   | '-' expr %prec UNARY                    { $$ = exprunary('-', $2); }
-  | error                                   { $$ = exprerror(a); }
+  /* Met again after the recovery dropped the line's end, the expression
+   * is in a bracket or before a comma that the line never closed or gave,
+   * and would take the next lines for it: the parse ends here, and
+   * parsepass ends the line. */
+  | error                                   { if (eoldropped(a, yychar)) YYABORT; $$ = exprerror(a); }
   ;
 
 %%
 
 static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
+  if (a.recovery.resume) {
+    a.recovery.resume = false;
+    return RESUME;
+  }
   int t = quarl::nexttoken(a);
+  a.recovery.lastnl = t == '\n';
   // An equ's expression starts with no undefined symbol seen.
   if (t == quarl::EQUOP) quarl::forgetforward(a.stmt);
   const quarl::TokVal& v = a.lex.tokval;
@@ -383,4 +405,26 @@ static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
 // Syntax errors are reported by the recovery productions, never here.
 static void yyerror(quarl::ParseLayer&, const char*) {}
 
-void quarl::parsepass(ParseLayer& a) { yyparse(a); }
+// At an error shifted for an expression: no lookahead means the recovery
+// has just dropped the one it had, the last token read.
+static bool eoldropped(quarl::ParseLayer& a, int lookahead) {
+  if (lookahead != YYEMPTY || !a.recovery.lastnl) return false;
+  a.recovery.eoldropped = true;
+  return true;
+}
+
+// A parse that a dropped line end ended leaves that line's end read and
+// the next line unread: the line gets the statement error, or "file bad"
+// as a first line, and a new parse goes on with the list of lines from
+// the next one. Each restart is one line further on, so the pass ends.
+void quarl::parsepass(ParseLayer& a) {
+  constexpr int kAborted = 1;  // what yyparse returns for YYABORT
+  RecoveryState& r = a.recovery;
+  r = RecoveryState{};
+  while (yyparse(a) == kAborted && r.eoldropped) {
+    if (!r.linesbegun) fatal(a, quarl::kMsgFileBad);
+    stmterror(a, '\n', YYEMPTY);
+    r.eoldropped = false;
+    r.resume = true;
+  }
+}

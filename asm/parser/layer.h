@@ -14,6 +14,7 @@ namespace quarl {
 struct ParseLayer : MacroLayer {
   StatementState stmt;
   EmitBuffer emit;
+  RecoveryState recovery;
 
   // Pass 2: a statement's line, to be listed and its bytes written.
   virtual void writeline(const LineRecord& r) { (void)r; }

@@ -38,6 +38,17 @@ struct StatementState {
   bool begun = false;
 };
 
+// The parser's own state for one pass (each pass starts it anew). A
+// recovery that would drop a line's end ends the parse instead; the pass
+// then ends that line with the statement error and parses on from the
+// next line.
+struct RecoveryState {
+  bool linesbegun = false;  // a line has been parsed: an error is no longer the first line's
+  bool lastnl = false;      // the last token read was a line end
+  bool eoldropped = false;  // the recovery dropped a line end
+  bool resume = false;      // the next parse goes on after lines already parsed
+};
+
 // The bytes of the statement being assembled.
 struct EmitBuffer {
   std::array<std::uint8_t, kEmitMax> bytes{};

@@ -638,10 +638,35 @@ const std::vector<Form> kOnly8080 = {
     {"defw 0ddh", "DD 00", ""},
     {"im 3", "", "V"},
 };
+
+// A bracket or parenthesis still open, or a comma not given, when the line
+// ends: the statement error at that line, nothing of its statement beyond
+// what it had emitted, and the nop of the next line assembled as usual.
+#define OPENERR "statement error\nt.z:2: Expression error\nt.z:2: Format error\nstatement error\n"
+const std::vector<Form> kOpenAtLineEnd = {
+    {"ld a,[5\nnop", "00", "EF", OPENERR},
+    {"ld a,[[1+2]\nnop", "00", "EF", OPENERR},
+    {"ld a,[5 6\nnop", "00", "EF", OPENERR},
+    {"ld a,[5+\nnop", "00", "EF", OPENERR},
+    {"ld a,(5\nnop", "00", "EF", OPENERR},
+    {"ld a,(ix+5\nnop", "00", "EF", OPENERR},
+    {"ld (iy-1\nnop", "00", "EF", OPENERR},
+    {"ld hl,(5\nnop", "00", "EF", OPENERR},
+    {"in a,(5\nnop", "00", "EF", OPENERR},
+    {"out (5\nnop", "00", "EF", OPENERR},
+    {"bit 3\nnop", "00", "EF", OPENERR},
+    {"set 3,(ix+1\nnop", "00", "EF", OPENERR},
+    {"x max 3\nnop", "00", "EF", OPENERR},
+    {"x min 1+\nnop", "00", "EF", OPENERR},
+    {"defb 1,[2\nnop", "01 00", "EF", OPENERR},
+    {"defw 1,[2\nnop", "01 00 00", "EF", OPENERR},
+};
 // clang-format on
 
 TEST(Encode, EveryInstructionForm) { check(kForms); }
 
 TEST(Encode, Only8080FlagsWhatThe8080Lacks) { check(kOnly8080, {"-z"}); }
+
+TEST(Encode, AnOperandOpenAtTheLineEndIsThatLinesError) { check(kOpenAtLineEnd); }
 
 }  // namespace
