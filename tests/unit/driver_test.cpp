@@ -443,10 +443,9 @@ TEST(Outputs, OlderFilesAreReplacedByExactlyTheNewOnes) {
 
 // Memory files whose outputs of one name lose every write, as on a full
 // disk.
-class FullFor final : public quarl::Files {
+class FullFor final : public quarltest::MemoryFilesBut {
  public:
-  FullFor(quarl::MemoryFiles& m, std::string full) : memory_(m), full_(std::move(full)) {}
-  quarl::FilePtr openread(std::string_view name) override { return memory_.openread(name); }
+  FullFor(quarl::MemoryFiles& m, std::string full) : MemoryFilesBut(m), full_(std::move(full)) {}
   quarl::OutputFile create(std::string_view name) override {
     quarl::OutputFile out = memory_.create(name);
     if (name != full_ || !out) return out;
@@ -466,11 +465,8 @@ class FullFor final : public quarl::Files {
     return quarl::OutputFile(std::move(lost), std::make_unique<Torn>(memory_, full_),
                              out.target());
   }
-  quarl::FileId id(std::string_view name) override { return memory_.id(name); }
-  quarl::FileId id(std::FILE* f) override { return memory_.id(f); }
 
  private:
-  quarl::MemoryFiles& memory_;
   std::string full_;
 };
 

@@ -246,10 +246,10 @@ TEST(Reader, UnlistedIncludesRestoreTheListingState) {
 // Files in memory, except that one name opens as a stream that gives the
 // file's bytes and then fails every further read (EIO), as a disk going
 // bad under a file already open would.
-class FailingRead final : public quarl::Files {
+class FailingRead final : public quarltest::MemoryFilesBut {
  public:
   FailingRead(quarl::MemoryFiles& memory, std::string name)
-      : memory_(memory), name_(std::move(name)) {}
+      : MemoryFilesBut(memory), name_(std::move(name)) {}
 
   quarl::FilePtr openread(std::string_view name) override {
     if (name != name_) return memory_.openread(name);
@@ -272,12 +272,8 @@ class FailingRead final : public quarl::Files {
     };
     return quarl::FilePtr(fopencookie(left, "rb", io));
   }
-  quarl::OutputFile create(std::string_view name) override { return memory_.create(name); }
-  quarl::FileId id(std::string_view name) override { return memory_.id(name); }
-  quarl::FileId id(std::FILE* f) override { return memory_.id(f); }
 
  private:
-  quarl::MemoryFiles& memory_;
   std::string name_;
 };
 

@@ -97,6 +97,19 @@ struct Args {
 
 namespace quarltest {
 
+// Files in memory, for a test that replaces one of their operations.
+class MemoryFilesBut : public quarl::Files {
+ public:
+  explicit MemoryFilesBut(quarl::MemoryFiles& memory) : memory_(memory) {}
+  quarl::FilePtr openread(std::string_view name) override { return memory_.openread(name); }
+  quarl::OutputFile create(std::string_view name) override { return memory_.create(name); }
+  quarl::FileId id(std::string_view name) override { return memory_.id(name); }
+  quarl::FileId id(std::FILE* f) override { return memory_.id(f); }
+
+ protected:
+  quarl::MemoryFiles& memory_;
+};
+
 // Files in memory, except that absolute names ("/dev/full", "/dev/fd/3" of
 // a pipe, "/proc/self/mem") are the host's: for runs whose point is a
 // device or a pipe, with all their other files in memory.
