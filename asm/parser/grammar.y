@@ -129,7 +129,7 @@ stmt
   | MACROSYM callstart actuals '\n'         { maccall(a, $1.item); }
   /* The argument reader gives the keyword macro only as the first word
    * after a name that began its line: a second definition of the name. */
-  | MACROSYM callstart MACROOP              { macredefined(a, $1.item); }
+  | MACROSYM callstart MACROOP              { macredefined(a); }
   | label MACROSYM labelcallstart actuals '\n' { maccall(a, $2.item); }
   ;
 

@@ -349,8 +349,7 @@ int macstored(ParseLayer& a, Item* name) {
   return lines.nul() ? 0 : lines.next();
 }
 
-void macredefined(ParseLayer& a, Item* name) {
-  (void)name;  // the name keeps its first definition
+void macredefined(ParseLayer& a) {
   callrefused(a);
   int t = nexttoken(a);
   while (t != '\n' && t != 0) t = nexttoken(a);

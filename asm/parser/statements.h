@@ -51,7 +51,7 @@ void endifstmt(ParseLayer& a);
 // skipped) and a call (its line listed before the body is read).
 void macdefine(ParseLayer& a, Item* name);
 int macstored(ParseLayer& a, Item* name);
-void macredefined(ParseLayer& a, Item* name);
+void macredefined(ParseLayer& a);
 void maccall(ParseLayer& a, Item* name);
 
 // The statement error: message, F, rest of the line dropped, line listed;

@@ -105,19 +105,34 @@ std::string followlinks(std::string path) {
     ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
     if (n < 0 || static_cast<std::size_t>(n) >= to.size()) return path;
     to.resize(static_cast<std::size_t>(n));
-    path = !to.empty() && to[0] == '/'
-               ? to
-               : (path.find('/') == std::string::npos ? to
-                                                      : path.substr(0, path.rfind('/')) + '/' + to);
+    path = !to.empty() && to[0] == '/' ? to : beside(path, to);
   }
 #endif
   return path;
 }
 
-std::string placeof(const std::string& path) {
+std::string dirof(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseof(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string beside(const std::string& path, std::string_view name) {
+  std::size_t slash = path.rfind('/');
+  std::string out = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  out += name;
+  return out;
+}
+
+std::string placeof(const std::string& path) {
+  std::string dir = dirof(path);
+  const std::string base = baseof(path);
 #ifndef _WIN32
   if (char* real = realpath(dir.c_str(), nullptr)) {
     dir = real;

@@ -69,6 +69,12 @@ struct FileId {
 FileId fileid(std::string_view name);
 FileId fileid(std::FILE* f);
 
+// A host path's directory ("." when it names none, "/" for the root's
+// files) and its last part; name in the directory of path.
+std::string dirof(const std::string& path);
+std::string baseof(const std::string& path);
+std::string beside(const std::string& path, std::string_view name);
+
 // The file a chain of symbolic links leads to (a host path); path itself
 // when it is no link.
 std::string followlinks(std::string path);

@@ -132,30 +132,16 @@ class HoldSignals {
   sigset_t old_;
 };
 
-std::string dirof(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string baseof(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A hidden name beside path that no file has yet, for attempt n.
 std::string hiddenname(const std::string& path, unsigned n) {
-  std::string dir = dirof(path);
-  std::string name = dir == "." && path.find('/') == std::string::npos ? "" : dir + '/';
-  name += '.';
+  std::string name = ".";
   name += baseof(path);
   name += '.';
   name += std::to_string(::getpid());
   name += '-';
   name += std::to_string(n);
   name += ".tmp";
-  return name;
+  return beside(path, name);
 }
 
 // The hidden names beside path that runs ended by SIGKILL, which no
@@ -179,9 +165,7 @@ void removestale(const std::string& path) {
       pid = pid * 10 + (c - '0');
     }
     if (!digits || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
-    std::string stale =
-        path.find('/') == std::string::npos ? std::string(n) : dirof(path) + '/' + std::string(n);
-    ::unlink(stale.c_str());
+    ::unlink(beside(path, n).c_str());
   }
   ::closedir(d);
 }

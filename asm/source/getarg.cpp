@@ -35,20 +35,10 @@ int quotedarg(SourceLayer& a) {
   }
 }
 
-// The keyword that the lexer would read at the start of text, or null:
-// a name's characters, '$' passed over, folded to lower case.
+// The keyword that the lexer would read at the start of text, or null.
 const Item* leadingkeyword(std::string_view text) {
   std::string name;
-  for (char ch : text) {
-    const int c = static_cast<unsigned char>(ch);
-    if (c == '$' && !name.empty()) continue;
-    const CharClass k = charclass(c);
-    const bool part = k == ClassLetter || (name.empty() ? k == ClassFirst : k == ClassDigit);
-    if (!part) break;
-    // No keyword is longer: a longer name is none.
-    if (name.size() == kNameLen) return nullptr;
-    name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  }
+  leadingname(text, name);
   return findkeyword(name);
 }
 

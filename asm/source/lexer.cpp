@@ -373,18 +373,25 @@ std::optional<std::uint16_t> numbertext(std::string_view text) {
   return v.value;
 }
 
-std::string nametext(std::string_view text) {
-  if (text.empty()) return {};
+std::size_t leadingname(std::string_view text, std::string& name) {
+  name.clear();
+  if (text.empty()) return 0;
   const int first = static_cast<unsigned char>(text[0]);
   const CharClass k = charclass(first);
-  if (k != ClassLetter && k != ClassFirst) return {};
-  std::string name(1, static_cast<char>(lower(first)));
-  for (std::size_t i = 1; i < text.size(); ++i) {
+  if (k != ClassLetter && k != ClassFirst) return 0;
+  name += static_cast<char>(lower(first));
+  std::size_t i = 1;
+  for (; i < text.size(); ++i) {
     const unsigned char l = kNameCont[static_cast<unsigned char>(text[i])];
-    if (l == '$') continue;
-    if (l == 0) return {};
-    name += static_cast<char>(l);
+    if (l == 0) break;
+    if (l != '$') name += static_cast<char>(l);
   }
+  return i;
+}
+
+std::string nametext(std::string_view text) {
+  std::string name;
+  if (leadingname(text, name) != text.size()) return {};
   return name;
 }
 

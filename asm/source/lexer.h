@@ -71,6 +71,11 @@ NumValue numvalue(std::string_view num);
 // number raises an error.
 std::optional<std::uint16_t> numbertext(std::string_view text);
 
+// The name the lexer reads at the start of text, as nametext gives it,
+// into name (empty when text does not start with one): how many of the
+// characters it took.
+std::size_t leadingname(std::string_view text, std::string& name);
+
 // A whole text read as the lexer reads one name: lower case, '$' after the
 // first character dropped, not cut; empty when the text is not one name.
 std::string nametext(std::string_view text);
