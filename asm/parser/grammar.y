@@ -8,6 +8,12 @@ namespace quarl { struct ParseLayer; struct Val; }
 }
 
 %{
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
 #include "parser/encode.h"
 #include "parser/layer.h"
 #include "parser/statements.h"
@@ -17,6 +23,11 @@ namespace quarl { struct ParseLayer; struct Val; }
 #define YYSTYPE_IS_TRIVIAL 1
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
+// Stacks grown past YYINITDEPTH live in the run (ParseStacks), never in
+// memory of the parser's own that an exception through it would lose.
+#define yyoverflow(msg, ss, sssize, vs, vssize, size) growstacks(a, ss, sssize, vs, vssize, size)
+// With yyoverflow the parser's own exhaustion label goes unused.
+#pragma GCC diagnostic ignored "-Wunused-label"
 
 // Only the functions: the token names are bison's own, which the lexer
 // uses too.
@@ -40,6 +51,9 @@ using namespace quarl::macroactions;
 
 %code {
 static int yylex(YYSTYPE* lval, quarl::ParseLayer& a);
+template <class State>
+static void growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize, YYSTYPE** vs,
+                       std::ptrdiff_t vssize, std::ptrdiff_t* size);
 static void yyerror(quarl::ParseLayer& a, const char* msg);
 static bool eoldropped(quarl::ParseLayer& a, int lookahead);
 }
@@ -400,6 +414,26 @@ static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
   const quarl::TokVal& v = a.lex.tokval;
   *lval = quarl::tokenval(t, v.num, v.item, v.str);
   return t;
+}
+
+// Doubles the stacks up to YYMAXDEPTH, their contents copied. At the
+// limit they stay as they are, and the parse ends.
+template <class State>
+static void growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize, YYSTYPE** vs,
+                       std::ptrdiff_t vssize, std::ptrdiff_t* size) {
+  static_assert(std::is_same_v<State, std::int16_t>);
+  if (*size >= YYMAXDEPTH) return;
+  const std::ptrdiff_t grown = std::min<std::ptrdiff_t>(*size * 2, YYMAXDEPTH);
+  quarl::ParseStacks& s = a.stacks;
+  std::vector<std::int16_t> states(static_cast<std::size_t>(grown));
+  std::vector<Val> values(static_cast<std::size_t>(grown));
+  std::memcpy(states.data(), *ss, static_cast<std::size_t>(sssize));
+  std::memcpy(values.data(), *vs, static_cast<std::size_t>(vssize));
+  s.states = std::move(states);
+  s.values = std::move(values);
+  *ss = s.states.data();
+  *vs = s.values.data();
+  *size = grown;
 }
 
 // Syntax errors are reported by the recovery productions, never here.
