@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace quarl {
 
@@ -12,22 +13,22 @@ constexpr char kFmtWarning[] = "%.*s:%ld: warning: %s\n";
 
 int width(std::string_view s) { return static_cast<int>(s.size()); }
 
-// The line a fatal end stopped on, in the listing.
-void writeline(DiagLayer& a) {
-  std::FILE* list = a.fatallist();
-  std::string_view text = a.placetext();
-  std::fwrite(text.data(), 1, text.size(), list);
-  std::fputc('\n', list);
+// A message with no place, as the run's sinks are told it.
+void tell(DiagLayer& a, std::string_view text, bool fatal) {
+  a.sink->message(MessageEvent{text, {}, 0, false, fatal});
 }
 
 // "msg `name'": every message about a file names it the same way.
-void filemsg(DiagLayer& a, std::string_view msg, std::string_view name) {
+void filemsg(DiagLayer& a, std::string_view msg, std::string_view name, bool fatal) {
   std::fprintf(a.errout, "%.*s `%.*s'\n", width(msg), msg.data(), width(name), name.data());
   std::fflush(a.errout);
+  std::string text = std::string(msg) + " `" + std::string(name) + "'";
+  tell(a, text, fatal);
 }
 
-void writeplain(DiagLayer& a, std::string_view msg) {
+void writeplain(DiagLayer& a, std::string_view msg, bool fatal = false) {
   std::fprintf(a.errout, "%.*s\n", width(msg), msg.data());
+  tell(a, msg, fatal);
 }
 
 // False for a message of kinds B to M in pass 2 that pass 1 wrote already
@@ -49,10 +50,12 @@ bool firsttime(DiagLayer& a, ErrKind k, std::string_view file, long line) {
 void writeerr(DiagLayer& a, ErrKind k, std::string_view file, long line) {
   a.err.exitstatus = 1;
   std::fprintf(a.errout, kFmtErrMsg, width(file), file.data(), line, kErrNames[k]);
+  std::string text = std::string(kErrNames[k]) + " error";
+  a.sink->message(MessageEvent{text, file, line, false, false});
 }
 
 [[noreturn]] void endrun(DiagLayer& a, std::string_view msg) {
-  writeplain(a, msg);
+  writeplain(a, msg, true);
   std::fflush(a.errout);
   throw FatalExit{};
 }
@@ -75,8 +78,10 @@ bool anyflag(const ErrorState& e) {
 }
 
 void warn(DiagLayer& a, Warning w) {
-  std::string_view file = a.placefile();
-  std::fprintf(a.errout, kFmtWarning, width(file), file.data(), a.placeline(), kWarningText[w]);
+  std::string_view file = placefile(a);
+  const long line = placeline(a);
+  std::fprintf(a.errout, kFmtWarning, width(file), file.data(), line, kWarningText[w]);
+  a.sink->message(MessageEvent{kWarningText[w], file, line, true, false});
 }
 
 void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line) {
@@ -84,13 +89,13 @@ void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line) {
 }
 
 void errmsg(DiagLayer& a, ErrKind k) {
-  const std::string_view file = a.placefile();
-  const long line = a.placeline();
+  const std::string_view file = placefile(a);
+  const long line = placeline(a);
   if (!firsttime(a, k, file, line)) return;
   writeerr(a, k, file, line);
   if (a.opt.showline) {
     // The text usually ends with the line's own line end already.
-    std::string_view text = a.placetext();
+    std::string_view text = placetext(a);
     std::fprintf(a.errout, "%.*s\n", width(text), text.data());
   }
 }
@@ -115,28 +120,48 @@ void countflag(DiagLayer& a, int k) {
 
 void errpassstart(ErrorState& e) { dropflags(e); }
 
+void PassOneFlags::line(const LineRecord& r) {
+  if (!r.placed) {
+    reporterrs(a_);
+    return;
+  }
+  // An error at a place of its own: its message, if pass 1 writes its
+  // kind, and nothing left raised.
+  for (int k = 0; k < kErrKinds; ++k) {
+    if (!a_.err.errflags[k]) continue;
+    if (k < ErrP) errmsgat(a_, static_cast<ErrKind>(k), r.file, r.line);
+    a_.err.errflags[k] = 0;
+  }
+}
+
+void PassTwoFlags::flag(const LineRecord& r, int kind) {
+  countflag(a_, kind);
+  if (r.placed)
+    errmsgat(a_, static_cast<ErrKind>(kind), r.file, r.line);
+  else
+    errmsg(a_, static_cast<ErrKind>(kind));
+}
+
 void fatal(DiagLayer& a, std::string_view msg) {
-  writeline(a);
-  std::fflush(a.fatallist());
+  a.sink->fatalline(placetext(a), true);
   endrun(a, msg);
 }
 
 void fatalname(DiagLayer& a, std::string_view msg, std::string_view name) {
-  if (a.fatallist() != a.out) writeline(a);
-  std::fflush(a.fatallist());
-  filemsg(a, msg, name);
+  a.sink->fatalline(placetext(a), false);
+  filemsg(a, msg, name, true);
   throw FatalExit{};
 }
 
 void writefailed(DiagLayer& a, std::string_view msg, std::string_view name) {
-  filemsg(a, msg, name);
+  filemsg(a, msg, name, false);
   a.err.exitstatus = 1;
 }
 
 void fatalmsg(DiagLayer& a, std::string_view msg) { endrun(a, msg); }
 
 void fatalmsg(DiagLayer& a, std::string_view msg, std::string_view arg) {
-  filemsg(a, msg, arg);
+  filemsg(a, msg, arg, true);
   throw FatalExit{};
 }
 
@@ -147,6 +172,7 @@ void plainmsg(DiagLayer& a, std::string_view msg) {
 
 void baremsg(DiagLayer& a, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), a.errout);
+  tell(a, text, false);
 }
 
 void refusal(DiagLayer& a, std::string_view msg) {

@@ -12,12 +12,12 @@
 #include "diagnostics/inputs.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/options.h"
+#include "diagnostics/sink.h"
 #include "platform/files.h"
 
 namespace quarl {
 
 // The kinds follow this letter order everywhere: flags, counts, report.
-constexpr int kErrKinds = 12;
 constexpr char kErrLetters[] = "BEFIMPUVORZG";
 static_assert(sizeof kErrLetters - 1 == kErrKinds);
 // Each kind's name in messages, error lines and the report, in letter order.
@@ -91,7 +91,7 @@ struct ErrPlace {
 };
 
 struct ErrorState {
-  std::array<std::uint8_t, kErrKinds> errflags{};    // the current line's flags
+  FlagSet errflags{};                                // the current line's flags
   std::array<std::uint32_t, kErrKinds> errcounts{};  // counted in pass 2
   int exitstatus = 0;                                // 1 once an error message went out
   // The messages of kinds B to M that pass 1 wrote, each with how often,
@@ -106,9 +106,9 @@ inline void dropflags(ErrorState& e) { e.errflags.fill(0); }
 
 // The base of a run: what every layer reads (the command line, the pass,
 // the standard streams) and reports through. The layers above compose on
-// top of it, each adding its own state; what a layer must learn from one
-// above it (where reading stands, where the listing goes) is a virtual
-// operation here that the layer above supplies.
+// top of it, each adding its own state. Where reading stands comes from
+// the source reader's Locator; what the run hands on goes to its Sink,
+// which the driver composes for each pass.
 struct DiagLayer {
   DiagLayer() = default;
   DiagLayer(const DiagLayer&) = delete;
@@ -122,15 +122,17 @@ struct DiagLayer {
   int pass2 = 0;                // written by the driver only
   ErrorState err;
   ReadLog reads;                // every file opened as an input
+  Sink* sink = &nosink;         // the run's consumers in this pass
+  const Locator* where = nullptr;
 
-  // The file and line that messages name, and the line's text so far
-  // (the source reader tells).
-  virtual std::string_view placefile() const { return {}; }
-  virtual long placeline() const { return 0; }
-  virtual std::string_view placetext() const { return {}; }
-  // Where a fatal end writes the line it stopped on (the listing tells).
-  virtual std::FILE* fatallist() const { return out; }
+ private:
+  Sink nosink;  // ignores every event
 };
+
+// The file and line that messages name, and the line's text so far.
+inline std::string_view placefile(const DiagLayer& a) { return a.where ? a.where->file() : ""; }
+inline long placeline(const DiagLayer& a) { return a.where ? a.where->line() : 0; }
+inline std::string_view placetext(const DiagLayer& a) { return a.where ? a.where->text() : ""; }
 
 // Raises the current line's flag of kind k.
 void errflag(DiagLayer& a, ErrKind k);
@@ -159,6 +161,28 @@ void countflag(DiagLayer& a, int k);
 void errpassstart(ErrorState& e);
 // True while some flag of the current line is raised.
 bool anyflag(const ErrorState& e);
+
+// Pass 1's consumer of lines: the messages of kinds B to M, those flags
+// cleared (P to G are left for pass 2).
+class PassOneFlags final : public Sink {
+ public:
+  explicit PassOneFlags(DiagLayer& a) : a_(a) {}
+  void line(const LineRecord& r) override;
+
+ private:
+  DiagLayer& a_;
+};
+
+// Pass 2's consumer of flags, after the listing has shown each: counted,
+// cleared, and its message written.
+class PassTwoFlags final : public Sink {
+ public:
+  explicit PassTwoFlags(DiagLayer& a) : a_(a) {}
+  void flag(const LineRecord& r, int kind) override;
+
+ private:
+  DiagLayer& a_;
+};
 
 // Writes the line read so far to the listing, then the message; ends the run.
 [[noreturn]] void fatal(DiagLayer& a, std::string_view msg);

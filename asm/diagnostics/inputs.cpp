@@ -20,15 +20,26 @@ void noteread(ReadLog& log, std::string_view name) {
 
 FilePtr openread(DiagLayer& a, std::string_view name) {
   FilePtr f = a.files->openread(name);
-  if (f) noteread(a.reads, name);
+  if (f) {
+    noteread(a.reads, name);
+    a.sink->fileopened(name, hostname(name));
+  }
   return f;
 }
 
-FilePtr searchread(DiagLayer& a, std::string_view name) {
+FilePtr searchread(DiagLayer& a, std::string_view name, std::string* found) {
   FilePtr f = openread(a, name);
-  if (f || isabsolute(name)) return f;
-  for (const std::string& dir : a.opt.incdirs)
-    if ((f = openread(a, indir(dir, name)))) break;
+  if (f || isabsolute(name)) {
+    if (found) *found = name;
+    return f;
+  }
+  for (const std::string& dir : a.opt.incdirs) {
+    std::string there = indir(dir, name);
+    if ((f = openread(a, there))) {
+      if (found) *found = std::move(there);
+      break;
+    }
+  }
   return f;
 }
 

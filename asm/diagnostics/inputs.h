@@ -24,7 +24,8 @@ FilePtr openread(DiagLayer& a, std::string_view name);
 
 // Opens a file the source names: as it stands when it is absolute or can
 // be opened from the working directory, else from the first -I directory
-// that has it. Null when none has it.
-FilePtr searchread(DiagLayer& a, std::string_view name);
+// that has it. Null when none has it. found, when given, gets the name it
+// was opened by.
+FilePtr searchread(DiagLayer& a, std::string_view name, std::string* found = nullptr);
 
 }  // namespace quarl

@@ -148,7 +148,42 @@ void settimestamp(Assembler& a) {
   setstamp(a.list, stamp);
 }
 
+// The sink a pass hands its events to, for as long as the pass lasts:
+// however the pass ends, the run is left with the one it had.
+class SinkScope {
+ public:
+  SinkScope(DiagLayer& a, Sink& s) : a_(a), saved_(a.sink) { a.sink = &s; }
+  ~SinkScope() { a_.sink = saved_; }
+  SinkScope(const SinkScope&) = delete;
+  SinkScope& operator=(const SinkScope&) = delete;
+
+ private:
+  DiagLayer& a_;
+  Sink* saved_;
+};
+
+// An embedding that writes no output: nothing is created, the run is the
+// same.
+void nooutputs(Options& o) {
+  o.objout = false;
+  o.nolisting = true;
+  o.liststdout = false;
+  o.depname.clear();
+}
+
 }  // namespace
+
+// Pass 1 reports the flags B to M as each line ends; of the listing it
+// takes only the titles and the line a fatal end stops on. Pass 2 hands
+// each line to the listing and the object writer, and counts and reports
+// its flags after the listing has shown each. An embedding's consumers
+// follow the run's own.
+FanOut passsinks(Assembler& a, int pass) {
+  FanOut f = pass == 1 ? FanOut{&a.listingone, &a.passoneflags}
+                       : FanOut{&a.listing, &a.object, &a.passtwoflags};
+  for (Sink* s : a.consumers) f.add(*s);
+  return f;
+}
 
 void timestamp(const std::tm& when, char out[25]) {
   // The clock keeps the year within four digits; the wide buffer only
@@ -175,6 +210,7 @@ void passreset(Assembler& a) {
 
 int assemble(Assembler& a) {
   Options& o = a.opt;
+  if (!a.outputs) nooutputs(o);
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
   bool listing = !o.nolisting && !o.liststdout;
@@ -192,6 +228,8 @@ int assemble(Assembler& a) {
     throw;
   }
 
+  FanOut pass1 = passsinks(a, 1);
+  SinkScope scope1(a, pass1);
   try {
     passreset(a);
     parsepass(a);
@@ -210,6 +248,8 @@ int assemble(Assembler& a) {
   for (const Define& d : o.defines) predefine(a, d.name, d.value);
   rewindsource(a.src);
   passreset(a);
+  FanOut pass2 = passsinks(a, 2);
+  SinkScope scope2(a, pass2);
   try {
     parsepass(a);
     passend(a);

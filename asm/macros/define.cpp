@@ -111,7 +111,7 @@ struct DefPlace {
   long line = 0;
 };
 
-DefPlace defplace(const MacroLayer& a) { return {std::string(a.placefile()), a.placeline()}; }
+DefPlace defplace(const MacroLayer& a) { return {std::string(placefile(a)), placeline(a)}; }
 
 // A body has been read. Pass 1 notes where it ended, for pass 2, and
 // reports a body that the input ended (the rest of the program went into

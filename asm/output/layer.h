@@ -14,14 +14,6 @@ namespace quarl {
 struct OutputLayer : ParseLayer {
   ObjectState obj;
   ListingState list;
-
-  void writeline(const LineRecord& r) override;
-  void writeorg(std::int64_t from, std::uint16_t to) override;
-  void writedefs(std::int16_t n) override;
-  void listcontrol(int op, int n) override;
-  void listtitle(std::string_view title) override;
-  void filebanner(std::string_view name) override;
-  std::FILE* fatallist() const override { return list.stream; }
 };
 
 }  // namespace quarl

@@ -15,8 +15,8 @@ constexpr char kFmtLineNumber[] = "%4ld:\t";
 constexpr char kContinuation[] = "      ";  // under the address and its two spaces
 constexpr char kNoBytes[] = "  ";           // an empty byte place
 
-void linenumber(OutputLayer& a) {
-  if (a.opt.linenums) std::fprintf(a.list.stream, kFmtLineNumber, curline(a.src));
+void linenumber(OutputLayer& a, long line) {
+  if (a.opt.linenums) std::fprintf(a.list.stream, kFmtLineNumber, line);
 }
 
 // A listed source line: its text, then a line end when the text has none
@@ -44,16 +44,16 @@ void setstamp(ListingState& l, const char* stamp) {
   l.timestamp[kTimestampLen] = '\0';
 }
 
-bool islisted(OutputLayer& a, bool forced) {
+bool islisted(const OutputLayer& a, const LineRecord& r) {
   const Options& o = a.opt;
   const ListingState& l = a.list;
   if (o.forcelist) return true;
   if (o.nolisting) return false;
-  const ReadState r = readstate(a);
-  if (r.skipping && !l.falselist && !forced) return false;
-  if (!r.listoff && !r.expanding) return true;
-  bool flagged = anyflag(a.err);
-  if (r.expanding) return l.maclist || flagged;
+  const ReadState& read = r.read;
+  if (read.skipping && !l.falselist && !r.forced) return false;
+  if (!read.listoff && !read.expanding) return true;
+  bool flagged = r.anyflag();
+  if (read.expanding) return l.maclist || flagged;
   return l.errlist && flagged;
 }
 
@@ -94,7 +94,7 @@ void ejectpage(OutputLayer& a) {
 }
 
 void spacelines(OutputLayer& a, int n) {
-  if (!a.pass2 || !islisted(a)) return;
+  if (!a.pass2) return;
   for (int i = 0; i < n; ++i) {
     paginate(a);
     std::fputc('\n', a.list.stream);
@@ -108,7 +108,7 @@ namespace {
 void codeline(OutputLayer& a, const LineRecord& r) {
   std::FILE* f = a.list.stream;
   paginate(a);
-  linenumber(a);
+  linenumber(a, r.line);
   hexbyte(f, r.addr >> 8);
   hexbyte(f, r.addr & 0xFF);
   std::fputs("  ", f);
@@ -119,7 +119,7 @@ void codeline(OutputLayer& a, const LineRecord& r) {
       std::fputs(kNoBytes, f);
   }
   std::fputc('\t', f);
-  putline(f, linetext(a.src));
+  putline(f, r.text);
 }
 
 void continuation(OutputLayer& a, const LineRecord& r) {
@@ -133,20 +133,6 @@ void continuation(OutputLayer& a, const LineRecord& r) {
   }
 }
 
-// Pass 2: one raised flag of kind k shown under its line when listed,
-// counted and cleared.
-void passtwoflag(OutputLayer& a, int k, bool listed) {
-  std::FILE* list = a.list.stream;
-  if (listed) {
-    paginate(a);
-    if (a.opt.terse)
-      std::fputc(kErrLetters[k], list);
-    else
-      std::fprintf(list, kFmtErrLine, kErrNames[k]);
-    std::fputc('\n', list);
-  }
-  countflag(a, k);
-}
 
 // Only a listing on standard output may interleave with the messages,
 // and only where both go to one place; a listing file is left to its
@@ -157,38 +143,55 @@ void flushshared(OutputLayer& a) {
 
 }  // namespace
 
-void OutputLayer::writeline(const LineRecord& r) {
-  OutputLayer& a = *this;
-  if (r.flagsonly) {
-    listerrs(a, false);
+void ListingSink::line(const LineRecord& r) {
+  OutputLayer& a = a_;
+  if (r.kind == LineRecord::Kind::control) {
+    listed_ = false;
     return;
   }
-  const bool listed = islisted(a, r.forced);
-  if (!r.hasaddr) {
-    if (listed) {
-      paginate(a);
-      linenumber(a);
-      std::fputs("\t\t", a.list.stream);
-      putline(a.list.stream, linetext(a.src));
-    }
-    listerrs(a, listed);
+  listed_ = islisted(a, r);
+  if (!listed_ || r.kind == LineRecord::Kind::flags) return;
+  if (r.kind == LineRecord::Kind::text) {
+    paginate(a);
+    linenumber(a, r.line);
+    std::fputs("\t\t", a.list.stream);
+    putline(a.list.stream, r.text);
     return;
   }
-  if (listed) codeline(a, r);
-  if (a.opt.objout)
-    for (std::size_t i = 0; i < r.count; ++i) putobj(a, r.bytes[i]);
-  if (listed && a.list.allhex) continuation(a, r);
-  listerrs(a, listed);
+  codeline(a, r);
+  if (a.list.allhex) continuation(a, r);
 }
 
-void OutputLayer::filebanner(std::string_view name) {
-  if (islisted(*this)) banner(*this, name);
+void ListingSink::flag(const LineRecord&, int kind) {
+  if (!listed_) return;
+  std::FILE* list = a_.list.stream;
+  paginate(a_);
+  if (a_.opt.terse)
+    std::fputc(kErrLetters[kind], list);
+  else
+    std::fprintf(list, kFmtErrLine, kErrNames[kind]);
+  std::fputc('\n', list);
 }
 
-void OutputLayer::listtitle(std::string_view title) { settitle(list, title); }
+void ListingSink::lineend(const LineRecord&) { flushshared(a_); }
 
-void OutputLayer::listcontrol(int op, int n) {
-  OutputLayer& a = *this;
+void ListingSink::filebanner(std::string_view name, const LineRecord& at) {
+  if (islisted(a_, at)) banner(a_, name);
+}
+
+void ListingSink::title(std::string_view text) { settitle(a_.list, text); }
+
+void ListingSink::fatalline(std::string_view text, bool always) {
+  std::FILE* list = a_.list.stream;
+  if (always || list != a_.out) {
+    std::fwrite(text.data(), 1, text.size(), list);
+    std::fputc('\n', list);
+  }
+  std::fflush(list);
+}
+
+void ListingSink::listcontrol(int op, int n, const LineRecord& at) {
+  OutputLayer& a = a_;
   ListingState& l = a.list;
   const Options& o = a.opt;
   // A switch first returns to its command-line setting, so 0 restores it.
@@ -199,16 +202,13 @@ void OutputLayer::listcontrol(int op, int n) {
     if (n != 0) value = (n > 0) == onwhenpositive;
   };
   switch (op) {
-    case ListList:
-      if (n != 0) setlistoff(a.src, n < 0);
-      break;
     // An eject or space on a line that is not listed leaves the page as
     // it is: a break in its count would put the next header mid-sheet.
     case ListEject:
-      if (n != 0 && islisted(a)) ejectpage(a);
+      if (n != 0 && islisted(a, at)) ejectpage(a);
       break;
     case ListSpace:
-      if (!islisted(a)) break;
+      if (!islisted(a, at)) break;
       if (l.pageline + n > kPageLines)
         ejectpage(a);
       else
@@ -218,42 +218,8 @@ void OutputLayer::listcontrol(int op, int n) {
     case ListFlist: setswitch(l.falselist, o.falselistopt); break;
     case ListMlist: setswitch(l.maclist, o.maclistopt); break;
     case ListGlist: setswitch(l.allhex, o.allhexopt, false); break;
-    default: break;  // nolist changes nothing
+    default: break;  // list is the reader's, nolist changes nothing
   }
-}
-
-void listerrs(OutputLayer& a, bool listed) {
-  for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k) {
-    if (!a.err.errflags[k]) continue;
-    passtwoflag(a, k, listed);
-    errmsg(a, static_cast<ErrKind>(k));
-  }
-  flushshared(a);
-}
-
-void errorat(OutputLayer& a, ErrKind k, std::string_view file, long line) {
-  if (!a.pass2) {
-    if (k < ErrP) errmsgat(a, k, file, line);
-    return;
-  }
-  // Raised first: a flagged line is listed where listoff or an expansion
-  // would hide a clean one.
-  errflag(a, k);
-  passtwoflag(a, k, islisted(a));
-  errmsgat(a, k, file, line);
-  flushshared(a);
-}
-
-void passflags(OutputLayer& a) {
-  if (a.pass2)
-    listerrs(a, islisted(a));
-  else
-    reporterrs(a);
-}
-
-void passend(OutputLayer& a) {
-  passflags(a);
-  if (std::optional<IfPlace> open = condend(a.cond)) errorat(a, ErrB, open->file, open->line);
 }
 
 void banner(OutputLayer& a, std::string_view name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "diagnostics/errors.h"
+#include "diagnostics/sink.h"
 #include "platform/outfile.h"
 
 namespace quarl {
@@ -55,9 +56,9 @@ inline void setliststream(ListingState& l, std::FILE* f) { l.stream = f; }
 inline void setlistfile(ListingState& l, OutputFile f) { l.file = std::move(f); }
 inline OutputFile& listfile(ListingState& l) { return l.file; }
 
-// True when the current line goes to the listing; forced lines (if and
-// else) are listed even where a false section starts.
-bool islisted(OutputLayer& a, bool forced = false);
+// True when the line goes to the listing; forced lines (if and else) are
+// listed even where a false section starts.
+bool islisted(const OutputLayer& a, const LineRecord& r);
 
 // Before every line written to the listing: page break and header.
 void paginate(OutputLayer& a);
@@ -67,27 +68,41 @@ void paginate(OutputLayer& a);
 // space statements call it only for a listed line; the report, the symbol
 // table and the run's end always do.
 void ejectpage(OutputLayer& a);
-// n blank lines (pass 2, when the current line is listed); none for n <= 0.
+// n blank lines (pass 2); none for n <= 0.
 void spacelines(OutputLayer& a, int n);
 
-// Pass 2, end of a line: every raised flag listed under it (when the
-// line is), counted, cleared; messages for P to G, and for B to M those
-// pass 1 did not write; the listing stream flushed where it shares
-// standard output.
-void listerrs(OutputLayer& a, bool listed);
-// An error that belongs to a line already ended (an if left open when a
-// pass ends), reported as that line's flag of kind k would have been, under
-// the file name and line number given: pass 1 writes the message for B to
-// M; pass 2 writes the error line (when islisted), counts it and writes the
-// message for P to G, and for B to M when pass 1 did not. No source line
-// follows the message under -S.
-void errorat(OutputLayer& a, ErrKind k, std::string_view file, long line);
-// End of a pass: flags still raised (the input ended inside a statement)
-// are processed as that pass processes a line's flags.
-void passflags(OutputLayer& a);
-// End of a pass: the flags the input ended with (passflags), then an if
-// still open, a Balance error at the innermost one (errorat).
-void passend(OutputLayer& a);
+// Pass 2's listing: each statement's line as its record gives it (address,
+// bytes, text, whether it is listed), an error line under it for each
+// flag it raised, the banners of include files, the listing controls. It
+// formats what it is given and reads nothing of the reader's, the
+// conditionals' or the diagnostics' state.
+class ListingSink final : public Sink {
+ public:
+  explicit ListingSink(OutputLayer& a) : a_(a) {}
+  void line(const LineRecord& r) override;
+  void flag(const LineRecord& r, int kind) override;
+  void lineend(const LineRecord& r) override;
+  void listcontrol(int op, int n, const LineRecord& at) override;
+  void title(std::string_view text) override;
+  void filebanner(std::string_view name, const LineRecord& at) override;
+  void fatalline(std::string_view text, bool always) override;
+
+ private:
+  OutputLayer& a_;
+  bool listed_ = false;  // the last line handed on is listed
+};
+
+// Pass 1's view of the listing: the title (pass 2's first header carries
+// the last one pass 1 set) and the line a fatal end stops on.
+class ListingPassOne final : public Sink {
+ public:
+  explicit ListingPassOne(ListingSink& l) : l_(l) {}
+  void title(std::string_view text) override { l_.title(text); }
+  void fatalline(std::string_view text, bool always) override { l_.fatalline(text, always); }
+
+ private:
+  ListingSink& l_;
+};
 
 // After pass 2: the error report (or the heading "Statistics:" for a clean
 // run) and the symbol, byte and macro counts, on the listing's pages.

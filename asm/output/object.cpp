@@ -173,15 +173,20 @@ void hexbyte(std::FILE* f, int b) {
   std::fputc(kDigits[b & 0xF], f);
 }
 
-void OutputLayer::writeorg(std::int64_t from, std::uint16_t v) {
-  OutputLayer& a = *this;
+void ObjectSink::line(const LineRecord& r) {
+  if (r.kind != LineRecord::Kind::code || !a_.opt.objout) return;
+  for (std::size_t i = 0; i < r.count; ++i) putobj(a_, r.bytes[i]);
+}
+
+void ObjectSink::org(std::int64_t from, std::uint16_t v) {
+  OutputLayer& a = a_;
   flushobj(a);
   // G and the fill follow the form chosen, even under -b. With the counter
   // at 0 (nothing assembled yet, or a defs or org brought it back there)
   // the image simply goes on at v: no org goes below 0. A counter that has
   // run past FFFFh to 0 stands for 10000h: every org from there goes back.
   const auto loc = static_cast<std::uint16_t>(from);
-  if (a.pass2 && !a.opt.hexout && from != 0) {
+  if (!a.opt.hexout && from != 0) {
     const std::int64_t at = loc == 0 ? kAddressSpace : loc;
     if (v < at)
       errflag(a, ErrG);
@@ -191,8 +196,8 @@ void OutputLayer::writeorg(std::int64_t from, std::uint16_t v) {
   a.obj.objaddr = v;
 }
 
-void OutputLayer::writedefs(std::int16_t n) {
-  OutputLayer& a = *this;
+void ObjectSink::defs(std::int16_t n) {
+  OutputLayer& a = a_;
   if (n == 0) return;
   flushobj(a);
   // Our own address, not loccnt: inside a phase loccnt is the phased one.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "diagnostics/messages.h"
+#include "diagnostics/sink.h"
 #include "platform/outfile.h"
 
 namespace quarl {
@@ -50,5 +51,18 @@ void hexbyte(std::FILE* f, int b);
 // After pass 2: last record, hex end record or AMSDOS header, flush; a
 // failed write anywhere is reported here.
 void objfinish(OutputLayer& a);
+
+// Pass 2's object writer: the bytes of each code line, the gaps an org or
+// a defs leaves.
+class ObjectSink final : public Sink {
+ public:
+  explicit ObjectSink(OutputLayer& a) : a_(a) {}
+  void line(const LineRecord& r) override;
+  void org(std::int64_t from, std::uint16_t to) override;
+  void defs(std::int16_t n) override;
+
+ private:
+  OutputLayer& a_;
+};
 
 }  // namespace quarl

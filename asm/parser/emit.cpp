@@ -1,6 +1,7 @@
 // The emit buffer and the end of every statement.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "parser/layer.h"
 
@@ -32,17 +33,27 @@ void emit(ParseLayer& a, std::initializer_list<int> bytes) {
 
 void emitdata(ParseLayer& a, std::initializer_list<int> bytes) { emitbytes(a, bytes); }
 
+void handline(ParseLayer& a, const LineRecord& r) {
+  Sink& sink = *a.sink;
+  sink.line(r);
+  for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k)
+    if (a.err.errflags[k]) sink.flag(r, k);
+  sink.lineend(r);
+}
+
 void listcode(ParseLayer& a, std::uint16_t addr, bool forced) {
   lineput(a, 0);
   const std::size_t n = a.emit.len;
   // Bytes past FFFFh have no address the Z80 can reach, though the
   // 16-bit counter wraps and they are written all the same.
   if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
-  a.statementend();
-  if (!a.pass2)
-    reporterrs(a);
-  else
-    a.writeline(LineRecord{true, addr, a.emit.bytes.data(), n, forced});
+  a.sink->statementend();
+  LineRecord r = linerecord(a, LineRecord::Kind::code);
+  r.addr = addr;
+  r.bytes = a.emit.bytes.data();
+  r.count = n;
+  r.forced = forced;
+  handline(a, r);
   if (n != 0) {
     advanceloc(a.stmt, static_cast<std::int64_t>(n));
     noteloc(a.stmt);
@@ -55,12 +66,27 @@ void listline(ParseLayer& a, bool forced) {
   lineput(a, 0);
   // The buffer is emptied only on the way out: the listing line and the
   // messages under -S still need its text.
-  a.statementend();
-  if (!a.pass2)
-    reporterrs(a);
-  else
-    a.writeline(LineRecord{false, 0, nullptr, 0, forced});
+  a.sink->statementend();
+  LineRecord r = linerecord(a, LineRecord::Kind::text);
+  r.forced = forced;
+  handline(a, r);
   endline(a.src);
+}
+
+void errorat(ParseLayer& a, ErrKind k, std::string_view file, long line) {
+  // Raised first: a flagged line is listed where listoff or an expansion
+  // would hide a clean one.
+  errflag(a, k);
+  LineRecord r = linerecord(a, LineRecord::Kind::flags);
+  r.file = file;
+  r.line = line;
+  r.placed = true;
+  handline(a, r);
+}
+
+void passend(ParseLayer& a) {
+  handline(a, linerecord(a, LineRecord::Kind::flags));
+  if (std::optional<IfPlace> open = condend(a.cond)) errorat(a, ErrB, open->file, open->line);
 }
 
 }  // namespace quarl

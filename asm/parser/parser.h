@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "diagnostics/messages.h"
+#include "parser/value.h"
 
 namespace quarl {
 
@@ -49,22 +51,18 @@ struct RecoveryState {
   bool resume = false;      // the next parse goes on after lines already parsed
 };
 
+// The parser's stacks once they outgrow the first size a parse keeps on
+// its own frame. They belong to the run, not to the parse: a fatal end
+// leaves the parser by an exception, and its stacks go with the run.
+struct ParseStacks {
+  std::vector<std::int16_t> states;
+  std::vector<Val> values;
+};
+
 // The bytes of the statement being assembled.
 struct EmitBuffer {
   std::array<std::uint8_t, kEmitMax> bytes{};
   std::size_t len = 0;
-};
-
-// What the end of a statement hands to the listing and the object: the
-// statement's address and bytes (the line's text, number and flags are the
-// reader's and the diagnostics').
-struct LineRecord {
-  bool hasaddr = false;  // a code line: address and bytes columns
-  std::uint16_t addr = 0;
-  const std::uint8_t* bytes = nullptr;
-  std::size_t count = 0;
-  bool forced = false;  // an if or else line: listed even where skipping starts
-  bool flagsonly = false;  // a listing control: its flags counted, nothing listed
 };
 
 // The address the next byte really goes to: inside a phase, loccnt is the
@@ -133,6 +131,19 @@ void emitdata(ParseLayer& a, std::initializer_list<int> bytes);
 void listcode(ParseLayer& a, std::uint16_t addr, bool forced = false);
 // End of a statement listed without address or bytes.
 void listline(ParseLayer& a, bool forced = false);
+
+// A line's record to the sink, then each of its raised flags, then its end.
+void handline(ParseLayer& a, const LineRecord& r);
+
+// An error that belongs to a line already ended (an if left open when a
+// pass ends): raised, and handed on under the file name and line number
+// given, as that line's flag of kind k would have been.
+void errorat(ParseLayer& a, ErrKind k, std::string_view file, long line);
+
+// End of a pass: flags still raised (the input ended inside a statement)
+// handed on under no line, then an if still open: a Balance error at the
+// innermost one.
+void passend(ParseLayer& a);
 
 // Reads the whole source for one pass.
 void parsepass(ParseLayer& a);

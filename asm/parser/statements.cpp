@@ -107,7 +107,7 @@ void defsstmt(ParseLayer& a, Val v) {
   if (v.num < 0 || passestop(a.stmt, v.num)) errflag(a, ErrV);
   listcode(a, a.stmt.loccnt);
   if (v.num == 0) return;
-  a.writedefs(v.num);
+  a.sink->defs(v.num);
   setloc(a, fullloc(a.stmt) + v.num);
 }
 
@@ -136,7 +136,7 @@ void orgstmt(ParseLayer& a, Val v) {
     dephasestmt(a);
   }
   if (to != st.loccnt) {
-    a.writeorg(fullloc(st), to);
+    a.sink->org(fullloc(st), to);
     setloc(a, to);
   } else {
     // The counter is where the org puts it, not 10000h above.
@@ -191,7 +191,7 @@ void argpseudo(ParseLayer& a, int op, const char* text) {
   switch (op) {
     case 0: {  // title
       std::size_t n = std::min(std::strlen(text), kTitleLen);
-      a.listtitle(std::string_view(text, n));
+      a.sink->title(std::string_view(text, n));
       break;
     }
     case 1:  // rsym
@@ -217,12 +217,16 @@ void argmissing(ParseLayer& a) {
 void listctl(ParseLayer& a, int op, Val v) {
   // The statement is never listed; its own flags are reported with its own
   // line, and its text must not be carried into the next line.
-  if (a.pass2)
-    a.writeline(LineRecord{false, 0, nullptr, 0, false, true});
-  else
-    reporterrs(a);
+  const LineRecord r = linerecord(a, LineRecord::Kind::control);
+  handline(a, r);
   endline(a.src);
-  if (a.pass2) a.listcontrol(op, v.num);
+  // The list switch is the reader's; pass 1 lists nothing and leaves it
+  // as the command line set it for pass 2.
+  if (op == ListList) {
+    if (a.pass2 && v.num != 0) setlistoff(a.src, v.num < 0);
+    return;
+  }
+  a.sink->listcontrol(op, v.num, r);
 }
 
 void ifstmt(ParseLayer& a, Val v) {

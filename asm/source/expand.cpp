@@ -46,6 +46,7 @@ int macinput(SourceLayer& a) {
 void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start) {
   Expansion& e = a.exp;
   frame->savedpos = e.readpos;
+  frame->from = Origin{Origin::Kind::call, std::string(placefile(a)), placeline(a)};
   e.framestack[e.macdepth++] = std::move(frame);
   enterinput(a.src, Input::body);
   e.readpos = start;

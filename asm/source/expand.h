@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "diagnostics/messages.h"
+#include "diagnostics/sink.h"
 
 namespace quarl {
 
@@ -28,6 +29,7 @@ struct MacFrame {
   std::array<std::unique_ptr<char[]>, kMacParams> args;
   std::uint16_t savedpos = 0;
   unsigned long seq = 0;
+  Origin from;  // the call
 };
 
 struct Expansion {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "source/cond.h"
 #include "source/expand.h"
@@ -14,20 +15,32 @@
 
 namespace quarl {
 
+struct SourceLayer;
+
+// Where the reader stands, for messages and line records.
+class SourceLocator final : public Locator {
+ public:
+  explicit SourceLocator(const SourceLayer& a) : a_(a) {}
+  std::string_view file() const override;
+  std::string_view path() const override;
+  long line() const override;
+  std::string_view text() const override;
+  std::vector<Origin> chain() const override;
+
+ private:
+  const SourceLayer& a_;
+};
+
 struct SourceLayer : SymbolLayer {
   SourceState src;
   LexState lex;
   CondState cond;
   Expansion exp;
 
-  // Messages name the current file and line, and -S shows the line.
-  std::string_view placefile() const override;
-  long placeline() const override;
-  std::string_view placetext() const override;
+  SourceLayer() { where = &locator; }
 
-  // Reading entered or left an include file (pass 2): the listing may
-  // mark the place with the file's name.
-  virtual void filebanner(std::string_view name) { (void)name; }
+ private:
+  SourceLocator locator{*this};
 };
 
 // The next character, 0..255; 0 also ends the input. Most characters are
@@ -104,11 +117,10 @@ inline void srctake(SourceLayer& a, std::size_t n, int blanks) {
 
 // What decides whether the line being read is listed, as the reader and
 // the conditional sections see it.
-struct ReadState {
-  bool skipping = false;   // inside a false if section
-  bool listoff = false;    // the list statement switched listing off
-  bool expanding = false;  // the line comes from a macro body
-};
 ReadState readstate(const SourceLayer& a);
+
+// The line being read as a record of kind k: its place, text, read state
+// and flags; the parser adds what the statement made of it.
+LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k);
 
 }  // namespace quarl

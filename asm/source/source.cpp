@@ -80,9 +80,39 @@ ReadState readstate(const SourceLayer& a) {
   return {skipping(a.cond), a.src.listoff, a.exp.macdepth > 0};
 }
 
-std::string_view SourceLayer::placefile() const { return src.srcstack[src.depth].name; }
-long SourceLayer::placeline() const { return curline(src); }
-std::string_view SourceLayer::placetext() const { return linetext(src); }
+LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
+  const SourceEntry& e = a.src.srcstack[a.src.depth];
+  LineRecord r;
+  r.kind = k;
+  r.file = e.name;
+  r.path = e.path;
+  r.line = curline(a.src);
+  r.text = linetext(a.src);
+  r.read = readstate(a);
+  r.flags = &a.err.errflags;
+  r.where = a.where;
+  return r;
+}
+
+std::string_view SourceLocator::file() const { return a_.src.srcstack[a_.src.depth].name; }
+std::string_view SourceLocator::path() const { return a_.src.srcstack[a_.src.depth].path; }
+long SourceLocator::line() const { return curline(a_.src); }
+std::string_view SourceLocator::text() const { return linetext(a_.src); }
+
+std::vector<Origin> SourceLocator::chain() const {
+  // The inputs in the order they were entered: each file after the main
+  // one was opened by an include line, each body by a call.
+  const SourceState& s = a_.src;
+  std::vector<Origin> chain;
+  int file = 0, body = 0;
+  for (int i = 1; i <= s.readtop; ++i) {
+    if (s.readstack[i] == Input::file)
+      chain.push_back(s.srcstack[++file].from);
+    else if (const MacFrame* f = a_.exp.framestack[body++].get())
+      chain.push_back(f->from);
+  }
+  return chain;
+}
 
 int srcgetcslow(SourceLayer& a) {
   SourceState& src = a.src;
@@ -113,7 +143,7 @@ int srcgetcslow(SourceLayer& a) {
           c = fileget(src);
         }
         restorelistoff(src);
-        if (a.pass2) a.filebanner(e->name);
+        if (a.pass2) a.sink->filebanner(e->name, linerecord(a, LineRecord::Kind::text));
         if (c == -1 && expanding(a)) continue;
       }
     }
@@ -151,18 +181,22 @@ void pushsource(SourceLayer& a, std::string name) {
   TextReader file;
   // Messages and banners name the file as the source does, wherever it
   // was found: the listing does not change with the build's directories.
-  if (!file.open(searchread(a, name))) fatalname(a, kMsgNoInclude, name);
+  std::string found;
+  if (!file.open(searchread(a, name, &found))) fatalname(a, kMsgNoInclude, name);
   // A read that fails later ends the run too: it is no end of file, and
   // the file did open.
   file.onfailure([&a, name] { fatalname(a, kMsgIncludeRead, name); });
   file.skipbom();
   noteinput(a, file);
-  if (a.pass2) a.filebanner(name);
+  if (a.pass2) a.sink->filebanner(name, linerecord(a, LineRecord::Kind::text));
+  Origin from{Origin::Kind::include, std::string(placefile(a)), placeline(a)};
   if (src.listoff) src.current().listoffmark = true;
   if (a.opt.noinclist) src.listoff = true;
   SourceEntry& e = src.srcstack[++src.depth];
   e.file = std::move(file);
+  e.path = hostname(found);
   e.name = std::move(name);
+  e.from = std::move(from);
   e.lineno = 0;
   e.listoffmark = false;
   e.atlinestart = true;
@@ -179,6 +213,7 @@ bool opensource(SourceLayer& a, std::string_view name) {
   main.file.skipbom();
   noteinput(a, main.file);
   main.name = std::string(name);
+  main.path = hostname(name);
   main.lineno = 0;
   main.listoffmark = false;
   main.atlinestart = true;

@@ -23,6 +23,8 @@ constexpr std::size_t kLineMax = 200;  // line buffer; a line holds 199 and the 
 struct SourceEntry {
   TextReader file;
   std::string name;          // as written, for messages and banners
+  std::string path;          // the host name it was opened by
+  Origin from;               // the include line that opened it
   long lineno = 0;           // newlines read so far from this file
   bool listoffmark = false;  // listoff was set when this file included another
   bool atlinestart = true;   // the last character read from it was a newline

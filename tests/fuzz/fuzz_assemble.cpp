@@ -57,8 +57,8 @@ constexpr long kLineBudget = 2000;
 
 struct Budget {};  // a run stopped by the harness
 
-// The run, with the statement lines of both passes counted.
-struct BoundedRun final : quarl::Assembler {
+// A consumer of the run that counts the statement lines of both passes.
+struct LineBudget final : quarl::Sink {
   long lines = 0;
   void statementend() override {
     if (++lines > kLineBudget) throw Budget{};
@@ -194,7 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static std::FILE* sink = std::fopen("/dev/null", "wb");
   if (!sink) std::abort();
   {
-    BoundedRun a;
+    quarl::Assembler a;
+    LineBudget budget;
+    a.consumers.push_back(&budget);
     a.files = &files;
     a.out = a.errout = sink;
     try {

@@ -166,7 +166,7 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
     f.readline();
     f.readline();
     f.raise({quarl::ErrU, quarl::ErrB});
-    quarl::passflags(f.a);
+    quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
     EXPECT_EQ(f.a.err.errflags[quarl::ErrB], 0);
@@ -377,7 +377,7 @@ TEST(Errors, CountsGoPast65535AndStopAtTheir32BitLimit) {
     StatementFixture f("x\n");
     f.a.err.errcounts[quarl::ErrF] = c.before;
     f.raise({quarl::ErrF});
-    quarl::listerrs(f.a, false);
+    quarl::handline(f.a, quarl::linerecord(f.a, quarl::LineRecord::Kind::control));
     EXPECT_EQ(f.a.err.errcounts[quarl::ErrF], c.after) << c.before;
   }
 }

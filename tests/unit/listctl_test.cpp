@@ -16,8 +16,10 @@ namespace {
 struct ListFixture {
   quarltest::Capture out;
   quarl::Assembler a;
+  quarltest::PassSinks sinks{a};
 
   explicit ListFixture(int pass2 = 1) {
+    a.sink = &sinks;
     a.out = out.stream();
     a.list.stream = out.stream();
     a.pass2 = pass2;
@@ -89,6 +91,8 @@ void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
 
 class SpaceLines : public testing::TestWithParam<SpaceCase> {};
 
+// Whether a space statement is listed at all is the listing control's
+// (ListControl.EjectAndSpaceThatAreNotListedLeaveThePageAsItIs).
 TEST_P(SpaceLines, BlankLinesGoThroughThePaging) {
   const SpaceCase& c = GetParam();
   ListFixture f(c.pass2);
@@ -108,7 +112,6 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"firstOnAPage", true, 1, false, 0, 2, kHeader + "\n\n", 6},
                     SpaceCase{"acrossAPageBreak", true, 1, false, 59, 2, "\n\f" + kHeader + "\n",
                               5},
-                    SpaceCase{"unlisted", true, 1, true, 10, 3, "", 10},
                     SpaceCase{"passOne", true, 0, false, 10, 3, "", 10}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -75,13 +75,14 @@ TEST(ObjectFile, AmsdosHeaderThatCannotBeWrittenBackFailsTheRun) {
 
 // A run whose include file changes under it: emptied once pass 1 has
 // read it, so pass 2 opens it again and finds nothing.
-struct ChangingInclude : quarl::Assembler {
+struct ChangingInclude : quarl::Sink {
   quarl::MemoryFiles mem;
+  const quarl::Assembler* a = nullptr;
   int statements = 0;
   void statementend() override {
     // Pass 1's second statement is the included end: the file is open and
     // read by then.
-    if (!pass2 && ++statements == 2) mem.put("inc.z", "");
+    if (!a->pass2 && ++statements == 2) mem.put("inc.z", "");
   }
 };
 
@@ -92,12 +93,15 @@ struct ChangingInclude : quarl::Assembler {
 // a record past those that pass 1 wrote.
 TEST(Conditionals, IfThatPassOneNeverRecordedIsPhaseAndUsesItsOwnValue) {
   quarltest::Capture out, err;
-  ChangingInclude a;
+  quarl::Assembler a;
+  ChangingInclude change;
+  change.a = &a;
+  a.consumers.push_back(&change);
   a.out = out.stream();
   a.errout = err.stream();
-  a.files = &a.mem;
-  a.mem.put("inc.z", "\tend\n");
-  a.mem.put("t.z",
+  a.files = &change.mem;
+  change.mem.put("inc.z", "\tend\n");
+  change.mem.put("t.z",
             "\tinclude\tinc.z\n"
             "\tif\t0\n"
             "\tdefb\t1\n"
@@ -112,8 +116,9 @@ TEST(Conditionals, IfThatPassOneNeverRecordedIsPhaseAndUsesItsOwnValue) {
   EXPECT_EQ(err.text(), "t.z:2: Phase error\n");
   EXPECT_EQ(a.err.errcounts[quarl::ErrP], 1u);
   // if 0 skips defb 1; the else branch gives 2.
-  ASSERT_NE(a.mem.get("t.bin"), nullptr);
-  EXPECT_EQ(*a.mem.get("t.bin"), "\x02");
+  ASSERT_NE(change.mem.get("t.bin"), nullptr);
+  EXPECT_EQ(*change.mem.get("t.bin"), "\x02");
 }
 
 }  // namespace
+

@@ -136,18 +136,47 @@ class MemoryAndHost final : public quarl::Files {
   quarl::MemoryFiles& memory_;
 };
 
+// The consumers the driver composes for each pass, picked by the pass the
+// run is in when each event comes: a test may change a.pass2 at any time.
+class PassSinks final : public quarl::Sink {
+ public:
+  explicit PassSinks(quarl::Assembler& a)
+      : a_(a), one_(quarl::passsinks(a, 1)), two_(quarl::passsinks(a, 2)) {}
+  void line(const quarl::LineRecord& r) override { now().line(r); }
+  void flag(const quarl::LineRecord& r, int k) override { now().flag(r, k); }
+  void lineend(const quarl::LineRecord& r) override { now().lineend(r); }
+  void org(std::int64_t from, std::uint16_t to) override { now().org(from, to); }
+  void defs(std::int16_t n) override { now().defs(n); }
+  void listcontrol(int op, int n, const quarl::LineRecord& at) override {
+    now().listcontrol(op, n, at);
+  }
+  void title(std::string_view text) override { now().title(text); }
+  void filebanner(std::string_view name, const quarl::LineRecord& at) override {
+    now().filebanner(name, at);
+  }
+  void fatalline(std::string_view text, bool always) override { now().fatalline(text, always); }
+
+ private:
+  quarl::Sink& now() { return a_.pass2 ? static_cast<quarl::Sink&>(two_) : one_; }
+  quarl::Assembler& a_;
+  quarl::FanOut one_, two_;
+};
+
 // An assembler reading a main source held in memory under a plain name,
-// with standard output and standard error captured.
+// with standard output and standard error captured; its events go to the
+// consumers of the pass it is in.
 struct SourceFixture {
   quarl::MemoryFiles files;
   Capture out, err;
   quarl::Assembler a;
+  PassSinks sinks{a};
 
   explicit SourceFixture(const std::string& text, const std::string& name = "main.z") {
     a.out = out.stream();
     a.errout = err.stream();
     a.list.stream = a.out;
     a.files = &files;
+    a.sink = &sinks;
     files.put(name, text);
     if (!quarl::opensource(a, name)) throw std::runtime_error("cannot open " + name);
   }

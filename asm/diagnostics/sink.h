@@ -1,0 +1,204 @@
+// What a run hands to whoever consumes it: the listing, the object
+// writer, the pass-1 report of flags, and any embedding (a test, the
+// fuzzer, an editor). The parser and the layers below it hold one Sink
+// (often a FanOut of several) and hand it complete records as arguments;
+// a consumer reads nothing of the run's own state.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quarl {
+
+// Byte columns of a line's text, 1-based, end past the last; 0: none.
+struct Columns {
+  int start = 0;
+  int end = 0;
+};
+
+// A step of the way to a line: the include line that opened its file, or
+// the macro call whose body it comes from, outermost first.
+struct Origin {
+  enum class Kind : std::uint8_t { include, call } kind = Kind::include;
+  std::string file;  // as messages name it
+  long line = 0;
+};
+
+// Where reading stands, as the source reader tells it. Messages and
+// records name the file and line it gives.
+class Locator {
+ public:
+  virtual ~Locator() = default;
+  virtual std::string_view file() const = 0;  // as messages name it
+  virtual std::string_view path() const = 0;  // the host name it was opened by
+  virtual long line() const = 0;
+  virtual std::string_view text() const = 0;  // the line read so far
+  // The include lines and macro calls that led to the current line.
+  virtual std::vector<Origin> chain() const = 0;
+};
+
+// What the reader and the conditional sections say of a line, for its
+// listing.
+struct ReadState {
+  bool skipping = false;   // inside a false if section
+  bool listoff = false;    // the list statement switched listing off
+  bool expanding = false;  // the line comes from a macro body
+};
+
+// The kinds of error flag a line can raise (diagnostics/errors.h).
+constexpr int kErrKinds = 12;
+using FlagSet = std::array<std::uint8_t, kErrKinds>;
+
+// One statement's end: everything the listing, the object and any other
+// consumer needs of it.
+struct LineRecord {
+  enum class Kind : std::uint8_t {
+    code,     // address and bytes columns, the bytes written
+    text,     // the text alone
+    control,  // a listing control: its flags counted, nothing listed
+    flags,    // no line: flags left at a pass's end, listed under nothing
+  } kind = Kind::text;
+  std::string_view file;  // as messages name it
+  std::string_view path;  // the host name of the file read
+  long line = 0;
+  std::string_view text;
+  std::uint16_t addr = 0;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t count = 0;
+  ReadState read;
+  bool forced = false;  // an if or else line: listed even where skipping starts
+  const FlagSet* flags = nullptr;  // raised for this line, by kind
+  Columns operation, operands;     // of the statement, where the parser saw them
+  const Locator* where = nullptr;  // for the chain, asked only by who needs it
+  // The file and line are another line's (an if left open, reported at
+  // the pass's end): its messages name them, with no text under them.
+  bool placed = false;
+
+  bool anyflag() const {
+    if (!flags) return false;
+    for (std::uint8_t f : *flags)
+      if (f) return true;
+    return false;
+  }
+};
+
+// A symbol defined (label, equ, defl, -D) or used in an expression.
+struct SymbolEvent {
+  bool definition = false;
+  std::string_view name;
+  std::int32_t value = 0;
+  std::string_view file;
+  long line = 0;
+  Columns at;
+};
+
+// A macro defined, or called.
+struct MacroEvent {
+  bool definition = false;
+  std::string_view name;
+  std::string_view file;
+  long line = 0;
+};
+
+// A message as it went to standard error.
+struct MessageEvent {
+  std::string_view text;  // the message itself: "Undeclared error", "file bad"
+  std::string_view file;  // empty: a message with no place
+  long line = 0;
+  bool warning = false;
+  bool fatal = false;  // the run ends with it
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // A statement's end, in the pass the sink was given to.
+  virtual void line(const LineRecord& r) { (void)r; }
+  // One raised flag of the line just handed on, after its line.
+  virtual void flag(const LineRecord& r, int kind) { (void)r, (void)kind; }
+  // The line's flags are done with.
+  virtual void lineend(const LineRecord& r) { (void)r; }
+  // org from the current address (with the wraps it made: one past FFFFh
+  // is 10000h) to to; defs of n bytes after its line.
+  virtual void org(std::int64_t from, std::uint16_t to) { (void)from, (void)to; }
+  virtual void defs(std::int16_t n) { (void)n; }
+  // A listing control (eject, space, and the list switches) with its
+  // operand, after its own line (at); the title page headers carry from
+  // the next header on.
+  virtual void listcontrol(int op, int n, const LineRecord& at) { (void)op, (void)n, (void)at; }
+  virtual void title(std::string_view text) { (void)text; }
+  // Reading entered or left an include file, named as the source names
+  // it, in the middle of the line at.
+  virtual void filebanner(std::string_view name, const LineRecord& at) { (void)name, (void)at; }
+  // A file opened for reading: the name asked for and the host's name.
+  virtual void fileopened(std::string_view name, std::string_view host) { (void)name, (void)host; }
+  virtual void symbol(const SymbolEvent& e) { (void)e; }
+  virtual void macro(const MacroEvent& e) { (void)e; }
+  virtual void message(const MessageEvent& e) { (void)e; }
+  // A fatal end stops on text, the line read so far. always: also when
+  // the listing goes to standard output.
+  virtual void fatalline(std::string_view text, bool always) { (void)text, (void)always; }
+  // Every statement's end, before its line is handed on.
+  virtual void statementend() {}
+};
+
+// Several sinks behind one, each given every event in the order added.
+class FanOut final : public Sink {
+ public:
+  FanOut() = default;
+  FanOut(std::initializer_list<Sink*> sinks) : sinks_(sinks) {}
+  void add(Sink& s) { sinks_.push_back(&s); }
+
+  void line(const LineRecord& r) override {
+    for (Sink* s : sinks_) s->line(r);
+  }
+  void flag(const LineRecord& r, int kind) override {
+    for (Sink* s : sinks_) s->flag(r, kind);
+  }
+  void lineend(const LineRecord& r) override {
+    for (Sink* s : sinks_) s->lineend(r);
+  }
+  void org(std::int64_t from, std::uint16_t to) override {
+    for (Sink* s : sinks_) s->org(from, to);
+  }
+  void defs(std::int16_t n) override {
+    for (Sink* s : sinks_) s->defs(n);
+  }
+  void listcontrol(int op, int n, const LineRecord& at) override {
+    for (Sink* s : sinks_) s->listcontrol(op, n, at);
+  }
+  void title(std::string_view text) override {
+    for (Sink* s : sinks_) s->title(text);
+  }
+  void filebanner(std::string_view name, const LineRecord& at) override {
+    for (Sink* s : sinks_) s->filebanner(name, at);
+  }
+  void fileopened(std::string_view name, std::string_view host) override {
+    for (Sink* s : sinks_) s->fileopened(name, host);
+  }
+  void symbol(const SymbolEvent& e) override {
+    for (Sink* s : sinks_) s->symbol(e);
+  }
+  void macro(const MacroEvent& e) override {
+    for (Sink* s : sinks_) s->macro(e);
+  }
+  void message(const MessageEvent& e) override {
+    for (Sink* s : sinks_) s->message(e);
+  }
+  void fatalline(std::string_view text, bool always) override {
+    for (Sink* s : sinks_) s->fatalline(text, always);
+  }
+  void statementend() override {
+    for (Sink* s : sinks_) s->statementend();
+  }
+
+ private:
+  std::vector<Sink*> sinks_;
+};
+
+}  // namespace quarl
