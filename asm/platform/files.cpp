@@ -170,6 +170,12 @@ const std::string* MemoryFiles::get(std::string_view name) const {
   return node ? &node->bytes : nullptr;
 }
 
+std::vector<std::string> MemoryFiles::names() const {
+  std::vector<std::string> all;
+  for (const auto& [name, node] : files_) all.push_back(name);
+  return all;
+}
+
 FilePtr MemoryFiles::open(std::shared_ptr<Node> node, bool read, bool write) {
   auto* k = new Cookie;
   k->owner = this;
