@@ -145,10 +145,6 @@ void plainmsg(DiagLayer& a, std::string_view msg) {
   a.err.exitstatus = 1;
 }
 
-void baremsg(DiagLayer& a, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), a.errout);
-}
-
 void refusal(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg);
   errflag(a, ErrF);
