@@ -4,6 +4,9 @@
 # test libraries and tools as well.
 
 BUILD    ?= build
+# The package's own build: trained (profile-guided), so that the plain
+# build of `make run` and `make test` never pays for the training.
+RELEASE  ?= build-release
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 SANITIZE ?= 0
 EXAMPLE  ?= examples/hello
@@ -77,9 +80,13 @@ run: configure
 install: programs
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Debian package, in $(BUILD).
-package: programs
-	cd $(BUILD) && cpack -G DEB
+# The Debian package, in $(RELEASE).
+package: deps
+	@if [ ! -f $(RELEASE)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(RELEASE) $(GENERATOR) -DBUILD_TESTING=OFF -DQUARL_PGO=ON; \
+	fi
+	cmake --build $(RELEASE) -j $(JOBS) --target quarl stampgen
+	cd $(RELEASE) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -107,4 +114,4 @@ fuzz:
 	else tail -60 fuzz.log; echo "make: the fuzzer found a fault (build-fuzz/fuzz.log, crash-* files)"; exit 1; fi
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-release

@@ -4,7 +4,8 @@
 # CPU time (user + system) over interleaved rounds, and peak memory.
 #
 # Usage: bench/compare.sh [quarl] [rounds] [routines] [names]
-#   quarl     the program to time (default: HEAD built by bench/build.sh)
+#   quarl     the program to time, or "" for the default: HEAD built by
+#             bench/build.sh twice, plain and trained, both timed
 #   rounds    timed rounds (default 30), after one untimed round
 #   routines, names   passed to genworkload.sh (defaults 600 and 1841)
 #
@@ -12,7 +13,9 @@
 # round, so that drift in the machine's load falls on all of them alike.
 # A round's ratio is GNU as's CPU time over quarl's in the same round; the
 # report gives the median ratio and its spread over the rounds, in two
-# modes: both writing a listing, and both writing only the object. GNU as
+# modes: both writing a listing, and both writing only the object. With
+# both builds of quarl, the plain one's time over the trained one's in the
+# same round is reported too. GNU as
 # is timed alone: the link and objcopy that make its bytes comparable are
 # left out of its time.
 set -euo pipefail
@@ -36,8 +39,15 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
-if [ -z "$quarl" ]; then quarl=$("$here/build.sh"); fi
-quarl=$(realpath "$quarl")
+# The quarls timed: name and program.
+if [ -z "$quarl" ]; then
+  qnames=(quarl qpgo)
+  qprogs=("$("$here/build.sh" HEAD plain)" "$("$here/build.sh" HEAD pgo)")
+else
+  qnames=(quarl)
+  qprogs=("$(realpath "$quarl")")
+fi
+quarl=${qprogs[0]}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,10 +66,15 @@ org=$(sed -n 's/^\torg\t\(.*\)h$/0x\1/p' work.z)
 fail() { echo "compare.sh: $*" >&2; exit 1; }
 quiet() { "$@" > out.txt 2> err.txt || { cat out.txt err.txt >&2; fail "failed: $*"; }
   [ ! -s err.txt ] || { cat err.txt >&2; fail "messages from: $*"; }; }
+for q in "${qprogs[@]}"; do
+  quiet "$q" -x work.lst work
+  cp work.bin quarl-lst.bin
+  quiet "$q" -l work
+  cmp work.bin quarl-lst.bin || fail "quarl's object differs with a listing: $q"
+  [ "$q" = "$quarl" ] || cmp work.bin quarl-first.bin || fail "the builds of quarl differ"
+  cp work.bin quarl-first.bin
+done
 quiet "$quarl" -x work.lst work
-cp work.bin quarl-lst.bin
-quiet "$quarl" -l work
-cmp work.bin quarl-lst.bin || fail "quarl's object differs with a listing"
 quiet pasmo work.z pasmo.bin
 quiet z80asm -o z80asm.bin work80.z
 quiet $gas -al=gas.lst -o gas.o workgas.z
@@ -71,21 +86,23 @@ done
 [ -s work.lst ] && [ -s gas.lst ] || fail "a listing is empty"
 lines=$(wc -l < work.z)
 bytes=$(wc -c < work.bin)
-echo "quarl: $quarl"
+for k in "${!qnames[@]}"; do echo "${qnames[k]}: ${qprogs[k]}"; done
 echo "same $bytes bytes from quarl, GNU as, pasmo and z80asm ($lines lines, $routines routines, $names names)"
 echo "listings: quarl $(wc -c < work.lst) bytes, GNU as $(wc -c < gas.lst) bytes"
 
 # The timed commands, by name. Each writes its object; the -lst ones a
 # listing as well.
-progs=(quarl gas quarl-lst gas-lst pasmo z80asm)
+progs=(gas gas-lst pasmo z80asm)
 cmds=(
-  "$quarl -l work"
   "$gas -o gas.o workgas.z"
-  "$quarl -x work.lst work"
   "$gas -al=gas.lst -o gas.o workgas.z"
   "pasmo work.z pasmo.bin"
   "z80asm -o z80asm.bin work80.z"
 )
+for k in "${!qnames[@]}"; do
+  progs+=("${qnames[k]}" "${qnames[k]}-lst")
+  cmds+=("${qprogs[k]} -l work" "${qprogs[k]} -x work.lst work")
+done
 n=${#cmds[@]}
 : > times.txt
 for ((round = 0; round <= rounds; round++)); do
@@ -100,20 +117,27 @@ for ((round = 0; round <= rounds; round++)); do
   done
 done
 
-# Per round: ms of each, and the two ratios.
+# Per round: ms of each, and the ratios: GNU as over each quarl, and the
+# plain quarl over the trained one.
+ratios=()
+for q in "${qnames[@]}"; do ratios+=("gas/$q" "gas-lst/$q-lst"); done
+if ((${#qnames[@]} > 1)); then ratios+=("quarl/qpgo" "quarl-lst/qpgo-lst"); fi
 echo
 echo "CPU time (user+sys) in ms, $rounds interleaved rounds, $(nproc) CPUs, $(date -u +%F)"
-awk -v names="${progs[*]}" '
+awk -v names="${progs[*]}" -v ratios="${ratios[*]}" '
   { t[$1, $2] = $3 / 1000; if ($1 > last) last = $1 }
   END {
     n = split(names, nm, " ")
+    m = split(ratios, rt, " ")
     printf "%5s", "round"
     for (i = 1; i <= n; i++) printf " %9s", nm[i]
-    printf " %9s %9s\n", "gas/q", "gas/q lst"
+    for (j = 1; j <= m; j++) printf " %s", rt[j]
+    printf "\n"
     for (r = 1; r <= last; r++) {
       printf "%5d", r
       for (i = 1; i <= n; i++) printf " %9.2f", t[r, nm[i]]
-      printf " %9.2f %9.2f\n", t[r, "gas"] / t[r, "quarl"], t[r, "gas-lst"] / t[r, "quarl-lst"]
+      for (j = 1; j <= m; j++) { split(rt[j], p, "/"); printf " %.3f", t[r, p[1]] / t[r, p[2]] }
+      printf "\n"
     }
   }' times.txt > rounds.txt
 cat rounds.txt
@@ -127,9 +151,11 @@ echo "per program, ms:"
 for nm in "${progs[@]}"; do
   printf '  %-10s ' "$nm"; awk -v nm="$nm" '$2 == nm { print $3 / 1000 }' times.txt | summary
 done
-echo "ratio GNU as / quarl, per round:"
-printf '  %-10s ' "object"; awk 'NR > 1' rounds.txt | awk '{ print $8 }' | summary
-printf '  %-10s ' "listing"; awk 'NR > 1' rounds.txt | awk '{ print $9 }' | summary
+echo "ratios, per round:"
+for j in "${!ratios[@]}"; do
+  printf '  %-20s ' "${ratios[j]}"
+  awk -v col=$((${#progs[@]} + 2 + j)) 'NR > 1 { print $col }' rounds.txt | summary
+done
 echo "peak memory (max RSS), KiB, median over rounds:"
 for nm in "${progs[@]}"; do
   printf '  %-10s ' "$nm"; awk -v nm="$nm" '$2 == nm { print $4 }' times.txt | sort -n |

@@ -4,7 +4,8 @@
 # flat as the symbol table fills.
 #
 # Usage: bench/sizes.sh [quarl] [rounds]
-#   quarl   the program to time (default: HEAD built by bench/build.sh)
+#   quarl   the program to time, or "" for the default: HEAD built by
+#           bench/build.sh plain, then trained, each timed in turn
 #   rounds  timed rounds (default 30), after one untimed round
 #
 # Sizes: 80 to 640 routines with 17 extra comment lines each (about 5,000
@@ -20,7 +21,13 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 quarl=${1:-}
 rounds=${2:-30}
-if [ -z "$quarl" ]; then quarl=$("$here/build.sh"); fi
+if [ -z "$quarl" ]; then
+  for mode in plain pgo; do
+    "$0" "$("$here/build.sh" HEAD "$mode")" "$rounds"
+    echo
+  done
+  exit
+fi
 quarl=$(realpath "$quarl")
 
 work=$(mktemp -d)

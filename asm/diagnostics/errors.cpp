@@ -170,11 +170,6 @@ void plainmsg(DiagLayer& a, std::string_view msg) {
   a.err.exitstatus = 1;
 }
 
-void baremsg(DiagLayer& a, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), a.errout);
-  tell(a, text, false);
-}
-
 void refusal(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg);
   errflag(a, ErrF);

@@ -205,9 +205,6 @@ void writefailed(DiagLayer& a, std::string_view msg, std::string_view name);
 // to its end: a full macro store, a read past the stored bodies, output
 // lost on standard output.
 void plainmsg(DiagLayer& a, std::string_view msg);
-// The text exactly as given, with no line end after it; the run's status
-// stays (the macro store's refused seek).
-void baremsg(DiagLayer& a, std::string_view text);
 // A statement its own action refuses (an operand pair the encoders do not
 // take, a missing argument, a statement the grammar cannot read): the
 // message on a line of its own, then the line's Format flag, which the

@@ -7,7 +7,6 @@ namespace quarl {
 
 // The macro store (its callers report for it).
 constexpr char kMsgMioMemory[] = "mio: out of memory";
-constexpr char kMsgMioSeek[] = "mseek() only implemented with 0 origin";
 
 // Names and symbol files.
 constexpr char kMsgItemOverflow[] = "item table overflow";

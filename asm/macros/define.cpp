@@ -162,7 +162,7 @@ void parameter(MacroLayer& a, Item* name) {
 void defbegin(MacroLayer& a, Item* name) {
   a.mac.defline = false;
   setitem(*name, MACROSYM, a.store.macbytes);
-  storeseek(a, a.store, static_cast<std::uint16_t>(a.store.macbytes));
+  storeseek(a.store, static_cast<std::uint16_t>(a.store.macbytes));
 }
 
 void defbody(MacroLayer& a) {

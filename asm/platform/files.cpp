@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include <sys/types.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -33,10 +31,10 @@ OutputFile HostFiles::create(std::string_view name) { return createoutput(name);
 
 namespace {
 
-// The seek of a memory stream of size bytes standing at pos, as fseek would
-// make it: pos moves and *offset becomes the new place; -1 with errno for a
-// place before the start or past what an offset can hold.
-int seekwithin(std::size_t& pos, std::size_t size, off64_t* offset, int whence) {
+// The seek of a memory stream of size bytes standing at pos, as lseek would
+// make it: pos moves to the new place, which is returned; -1 with errno for
+// a place before the start or past what an offset can hold.
+long long seekwithin(std::size_t& pos, std::size_t size, long long off, int whence) {
   long long base;
   switch (whence) {
     case SEEK_SET: base = 0; break;
@@ -44,7 +42,6 @@ int seekwithin(std::size_t& pos, std::size_t size, off64_t* offset, int whence) 
     case SEEK_END: base = static_cast<long long>(size); break;
     default: errno = EINVAL; return -1;
   }
-  long long off = *offset;
   if (off > 0 && base > std::numeric_limits<long long>::max() - off) {
     errno = EOVERFLOW;
     return -1;
@@ -54,8 +51,7 @@ int seekwithin(std::size_t& pos, std::size_t size, off64_t* offset, int whence) 
     return -1;
   }
   pos = static_cast<std::size_t>(base + off);
-  *offset = base + off;
-  return 0;
+  return base + off;
 }
 
 }  // namespace
@@ -97,52 +93,47 @@ struct MemoryFiles::Node {
 
 // What a stream holds. It keeps its file alive through a removal and
 // through the end of its MemoryFiles; owner is null once cut loose.
-struct MemoryFiles::Cookie {
+struct MemoryFiles::Cookie final : StreamBytes {
   MemoryFiles* owner = nullptr;
   std::FILE* file = nullptr;
   std::shared_ptr<Node> node;
-  bool write = false;
+  bool writer = false;  // writes to the file itself
   std::string snapshot;  // what a reader reads
   std::size_t pos = 0;
 
-  const std::string& bytes() const { return write ? node->bytes : snapshot; }
+  const std::string& bytes() const { return writer ? node->bytes : snapshot; }
 
-  static ssize_t read(void* c, char* buf, std::size_t size) {
-    auto* k = static_cast<Cookie*>(c);
-    const std::string& b = k->bytes();
-    if (k->pos >= b.size()) return 0;
-    std::size_t n = std::min(size, b.size() - k->pos);
-    b.copy(buf, n, k->pos);
-    k->pos += n;
-    return static_cast<ssize_t>(n);
+  // The stream is closed.
+  ~Cookie() override {
+    if (owner) owner->streams_.erase(file);
+  }
+
+  std::size_t read(char* buf, std::size_t size) override {
+    const std::string& b = bytes();
+    if (pos >= b.size()) return 0;
+    std::size_t n = std::min(size, b.size() - pos);
+    b.copy(buf, n, pos);
+    pos += n;
+    return n;
   }
 
   // Past the end the gap is zero-filled, as a host file reads after a seek
   // past its end. Returns 0 (stdio's error) when memory runs out.
-  static ssize_t writeto(void* c, const char* buf, std::size_t size) {
-    auto* k = static_cast<Cookie*>(c);
-    std::string& b = k->node->bytes;
+  std::size_t write(const char* buf, std::size_t size) override {
+    std::string& b = node->bytes;
     try {
-      if (k->pos > b.size()) b.resize(k->pos, '\0');
-      b.replace(k->pos, std::min(size, b.size() - k->pos), buf, size);
+      if (pos > b.size()) b.resize(pos, '\0');
+      b.replace(pos, std::min(size, b.size() - pos), buf, size);
     } catch (const std::exception&) {
       errno = EFBIG;
       return 0;
     }
-    k->pos += size;
-    return static_cast<ssize_t>(size);
+    pos += size;
+    return size;
   }
 
-  static int seek(void* c, off64_t* offset, int whence) {
-    auto* k = static_cast<Cookie*>(c);
-    return seekwithin(k->pos, k->bytes().size(), offset, whence);
-  }
-
-  static int close(void* c) {
-    auto* k = static_cast<Cookie*>(c);
-    if (k->owner) k->owner->streams_.erase(k->file);
-    delete k;
-    return 0;
+  long long seek(long long offset, int whence) override {
+    return seekwithin(pos, bytes().size(), offset, whence);
   }
 };
 
@@ -170,25 +161,25 @@ const std::string* MemoryFiles::get(std::string_view name) const {
   return node ? &node->bytes : nullptr;
 }
 
+std::vector<std::string> MemoryFiles::names() const {
+  std::vector<std::string> all;
+  for (const auto& [name, node] : files_) all.push_back(name);
+  return all;
+}
+
 FilePtr MemoryFiles::open(std::shared_ptr<Node> node, bool read, bool write) {
-  auto* k = new Cookie;
-  k->owner = this;
-  k->write = write;
+  auto bytes = std::make_unique<Cookie>();
+  Cookie* k = bytes.get();
+  k->writer = write;
   if (!write) k->snapshot = node->bytes;
   k->node = std::move(node);
-  cookie_io_functions_t io{};
-  if (write) io.write = &Cookie::writeto;
-  if (read) io.read = &Cookie::read;
-  io.seek = &Cookie::seek;
-  io.close = &Cookie::close;
-  std::FILE* f = fopencookie(k, !write ? "rb" : read ? "w+b" : "wb", io);
-  if (!f) {
-    delete k;
-    return nullptr;
-  }
-  k->file = f;
-  streams_[f] = k;
-  return FilePtr(f);
+  FilePtr f = openbytes(std::move(bytes), !write ? "rb" : read ? "w+b" : "wb");
+  if (!f) return nullptr;
+  // Known to the files only once it is a stream: a failed open destroyed it.
+  k->owner = this;
+  k->file = f.get();
+  streams_[f.get()] = k;
+  return f;
 }
 
 FilePtr MemoryFiles::openread(std::string_view name) {

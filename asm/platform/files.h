@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/hostfile.h"
 #include "platform/outfile.h"
@@ -63,6 +64,8 @@ class MemoryFiles final : public Files {
   void put(std::string_view name, std::string bytes);
   // Its bytes now; null when absent. Valid until the next change.
   const std::string* get(std::string_view name) const;
+  // Every file's name, sorted, with '/' as the separator.
+  std::vector<std::string> names() const;
 
   FilePtr openread(std::string_view name) override;
   // The new bytes go to a file of no name, which takes the name's place

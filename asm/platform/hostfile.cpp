@@ -1,20 +1,17 @@
+// The host's files on POSIX with the GNU C library: what hostfile.h
+// declares, and createoutput in outfile.cpp. A port to another host
+// replaces these two files and keeps the headers.
 #include "platform/hostfile.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // fopencookie
 #include <sys/stat.h>
-#ifdef __linux__
-#endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iterator>
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace quarl {
 
@@ -38,17 +35,12 @@ std::string indir(std::string_view dir, std::string_view name) {
 
 std::string hostname(std::string_view name) {
   std::string host(name);
-#ifndef _WIN32
   for (char& c : host)
     if (c == '\\') c = '/';
-#endif
   return host;
 }
 
 FilePtr openinput(std::string_view name) {
-#ifdef _WIN32
-  return FilePtr(std::fopen(hostname(name).c_str(), "rb"));
-#else
   // Non-blocking, so that opening a FIFO does not wait for a writer (nor a
   // device for its line); no terminal becomes the controlling one.
   int fd = ::open(hostname(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -62,11 +54,9 @@ FilePtr openinput(std::string_view name) {
   if (flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1) f = fdopen(fd, "rb");
   if (!f) ::close(fd);
   return FilePtr(f);
-#endif
 }
 
 bool openstdstreams() {
-#ifndef _WIN32
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // The lowest free number is the one that is closed.
@@ -75,8 +65,40 @@ bool openstdstreams() {
     if (got >= 0) ::close(got);
     return false;
   }
-#endif
   return true;
+}
+
+namespace {
+
+// fopencookie's hooks over StreamBytes.
+ssize_t bytesread(void* c, char* buf, std::size_t size) {
+  return static_cast<ssize_t>(static_cast<StreamBytes*>(c)->read(buf, size));
+}
+ssize_t byteswrite(void* c, const char* buf, std::size_t size) {
+  return static_cast<ssize_t>(static_cast<StreamBytes*>(c)->write(buf, size));
+}
+int bytesseek(void* c, off64_t* offset, int whence) {
+  long long at = static_cast<StreamBytes*>(c)->seek(*offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+int bytesclose(void* c) {
+  delete static_cast<StreamBytes*>(c);
+  return 0;
+}
+
+}  // namespace
+
+FilePtr openbytes(std::unique_ptr<StreamBytes> bytes, const char* mode) {
+  cookie_io_functions_t io{};
+  io.read = &bytesread;
+  io.write = &byteswrite;
+  io.seek = &bytesseek;
+  io.close = &bytesclose;
+  std::FILE* f = fopencookie(bytes.get(), mode, io);
+  if (f) bytes.release();
+  return FilePtr(f);
 }
 
 bool closefile(FilePtr f) {
@@ -97,7 +119,6 @@ static FileId idof(const struct stat& st) {
 // The file a chain of symbolic links leads to (the link itself is kept,
 // its target replaced); path itself when it is no link.
 std::string followlinks(std::string path) {
-#ifndef _WIN32
   for (int hop = 0; hop < 40; ++hop) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -107,7 +128,6 @@ std::string followlinks(std::string path) {
     to.resize(static_cast<std::size_t>(n));
     path = !to.empty() && to[0] == '/' ? to : beside(path, to);
   }
-#endif
   return path;
 }
 
@@ -133,12 +153,10 @@ std::string beside(const std::string& path, std::string_view name) {
 std::string placeof(const std::string& path) {
   std::string dir = dirof(path);
   const std::string base = baseof(path);
-#ifndef _WIN32
   if (char* real = realpath(dir.c_str(), nullptr)) {
     dir = real;
     std::free(real);
   }
-#endif
   if (dir.empty() || dir.back() != '/') dir += '/';
   return dir + base;
 }
@@ -167,13 +185,11 @@ bool samefile(const FileId& a, const FileId& b) {
 
 bool canrewrite(std::FILE* f) {
   if (!f || std::ftell(f) < 0) return false;
-#ifndef _WIN32
   const int fd = fileno(f);
   if (fd >= 0) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags == -1 || (flags & O_APPEND)) return false;
   }
-#endif
   return true;
 }
 

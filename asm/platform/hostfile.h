@@ -41,6 +41,24 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Closes f; false when a write or the close failed.
 bool closefile(FilePtr f);
 
+// Bytes that this program holds itself (a file in memory), to be read and
+// written through stdio like any file. The stream owns them and destroys
+// them when it is closed.
+class StreamBytes {
+ public:
+  virtual ~StreamBytes() = default;
+  // As read(2): how many bytes, 0 at the end.
+  virtual std::size_t read(char* buf, std::size_t size) = 0;
+  // All of buf, or 0 with errno set.
+  virtual std::size_t write(const char* buf, std::size_t size) = 0;
+  // As lseek(2): the new place, or -1 with errno set.
+  virtual long long seek(long long offset, int whence) = 0;
+};
+
+// A stdio stream over bytes, opened with fopen's mode ("rb", "wb", "w+b");
+// null when the host cannot make one (bytes is then destroyed).
+FilePtr openbytes(std::unique_ptr<StreamBytes> bytes, const char* mode);
+
 // Opens a file for reading, in binary, without waiting: only a file that
 // can be read again from its start is an input (every input is read once a
 // pass). A regular file, a block device or a character device that seeks

@@ -40,11 +40,7 @@ int Mio::mget() {
   return buf_[pos_++];
 }
 
-int Mio::mseek(long offset, int origin) {
-  if (origin != 0) return -1;
-  pos_ = static_cast<std::uint16_t>(offset);
-  return 0;
-}
+void Mio::mseek(long offset) { pos_ = static_cast<std::uint16_t>(offset); }
 
 std::size_t Mio::mblkread(void* dest, std::size_t size, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(dest);

@@ -21,9 +21,9 @@ class Mio {
   int mput(int b);
   // The next byte 0..255, or -1 at the end of the data.
   int mget();
-  // Only origin 0 is supported; the offset's low 16 bits are the position.
-  // Returns 0, or -1 for any other origin (the position stays).
-  int mseek(long offset, int origin);
+  // The offset's low 16 bits become the position; past the end of the
+  // data, the next read gives -1.
+  void mseek(long offset);
   // Copies whole items from the current position; returns how many.
   std::size_t mblkread(void* dest, std::size_t size, std::size_t count);
   // Appends whole items at the end of the data; returns how many, or -1

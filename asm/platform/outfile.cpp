@@ -1,3 +1,5 @@
+// The POSIX host's outputs (see hostfile.cpp); OutputFile itself is
+// portable.
 #include "platform/outfile.h"
 
 #include <dirent.h>
@@ -13,9 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
 namespace quarl {
 
@@ -60,8 +60,6 @@ void OutputFile::discard() noexcept {
   if (std::unique_ptr<Place> place = std::move(place_)) place->discard();
   file_.reset();
 }
-
-#ifndef _WIN32
 
 namespace {
 
@@ -368,7 +366,5 @@ OutputFile createoutput(std::string_view name, bool unnamed) {
   if (!scratch) return {};
   return OutputFile(std::move(scratch), std::make_unique<CopyPlace>(path), std::move(target));
 }
-
-#endif
 
 }  // namespace quarl

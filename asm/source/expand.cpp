@@ -16,7 +16,7 @@ namespace {
 // lost. The read starts from readpos, so a body stored meanwhile (a
 // definition inside the expansion) does not move it.
 int fetchbyte(SourceLayer& a) {
-  int b = storeget(a, a.store, a.exp.readpos++);
+  int b = storeget(a.store, a.exp.readpos++);
   if (b == -1) {
     plainmsg(a, kMsgBadMacroRead);
     return 0;
@@ -50,7 +50,7 @@ void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t sta
   e.framestack[e.macdepth++] = std::move(frame);
   enterinput(a.src, Input::body);
   e.readpos = start;
-  storeseek(a, a.store, start);
+  storeseek(a.store, start);
 }
 
 void macpop(SourceLayer& a) {
@@ -60,7 +60,7 @@ void macpop(SourceLayer& a) {
   frame.reset();
   --e.macdepth;
   leaveinput(a.src);
-  storeseek(a, a.store, e.readpos);
+  storeseek(a.store, e.readpos);
   // The 0 that ended the body went into the line buffer; it is no text.
   droplastchar(a.src);
 }

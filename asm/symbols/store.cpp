@@ -1,15 +1,9 @@
 #include "symbols/store.h"
 
-#include "diagnostics/errors.h"
-
 namespace quarl {
 
-void storeseek(DiagLayer& a, MacroStore& s, long pos) {
-  if (s.mio.mseek(pos, 0) < 0) baremsg(a, kMsgMioSeek);
-}
-
 bool storebyte(MacroStore& s, int b) {
-  s.mio.mseek(static_cast<std::uint16_t>(s.macbytes), 0);
+  s.mio.mseek(static_cast<std::uint16_t>(s.macbytes));
   if (s.mio.mput(b) < 0) return false;
   ++s.macbytes;
   return true;
@@ -26,8 +20,8 @@ std::size_t storeread(MacroStore& s, std::uint8_t* dest, std::size_t n) {
   return s.mio.mblkread(dest, 1, n);
 }
 
-int storeget(DiagLayer& a, MacroStore& s, std::uint16_t pos) {
-  storeseek(a, s, pos);
+int storeget(MacroStore& s, std::uint16_t pos) {
+  storeseek(s, pos);
   return s.mio.mget();
 }
 

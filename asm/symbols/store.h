@@ -9,8 +9,6 @@
 
 namespace quarl {
 
-struct DiagLayer;
-
 struct MacroStore {
   Mio mio;
   std::int16_t macbytes = 0;  // where the next body starts
@@ -19,8 +17,8 @@ struct MacroStore {
 // At the start of the run: the store's first block; false without memory.
 inline bool storecreate(MacroStore& s) { return s.mio.mcreate(); }
 
-// Moves the store's single position to pos (origin 0), reporting a refusal.
-void storeseek(DiagLayer& a, MacroStore& s, long pos);
+// Moves the store's single position to pos.
+inline void storeseek(MacroStore& s, long pos) { s.mio.mseek(pos); }
 
 // Appends one byte of a body at macbytes, whatever position a read left.
 // False when the store is full (nothing is stored).
@@ -35,6 +33,6 @@ bool storeappend(MacroStore& s, const std::uint8_t* data, std::size_t n);
 std::size_t storeread(MacroStore& s, std::uint8_t* dest, std::size_t n);
 
 // The next byte from pos on, 0..255, or -1 past the stored data.
-int storeget(DiagLayer& a, MacroStore& s, std::uint16_t pos);
+int storeget(MacroStore& s, std::uint16_t pos);
 
 }  // namespace quarl

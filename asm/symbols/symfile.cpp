@@ -142,7 +142,7 @@ void appendmacros(SymbolLayer& a, std::FILE* f) {
       break;
     }
   }
-  storeseek(a, a.store, readat);
+  storeseek(a.store, readat);
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
     write(r.data(), r.size());
   }
 
-  storeseek(a, a.store, 0);
+  storeseek(a.store, 0);
   std::array<std::uint8_t, kSymBlock> block;
   for (std::size_t n; (n = storeread(a.store, block.data(), block.size())) != 0;)
     write(block.data(), n);

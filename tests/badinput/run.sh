@@ -84,13 +84,11 @@ PROGBYTES="3e 05 c9"
 
 # --- Size and nesting -------------------------------------------------------
 
-# 100 MB of random bytes. Its first byte, 04h, starts no statement, so the
-# first line is a syntax error; and the reader never reads far: a NUL or a
-# Ctrl-Z ends the input.
-start random-100mb
-randbytes 1048576 2024 > block
-for i in $(seq 100); do cat block; done > r.z
-rm block
+# 1 MB of random bytes, 64 times the reader's buffer. Its first byte, 04h,
+# starts no statement, so the first line is a syntax error; and the reader
+# never reads far: a NUL or a Ctrl-Z ends the input.
+start random-1mb
+randbytes 1048576 2024 > r.z
 snap
 quarl r.z 2>err >out; check $? 1 "file bad"
 hasbytes r.bin ""

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -676,6 +678,83 @@ TEST(PassStart, PassTwoIsNotSteeredByTheStatePassOneEndedIn) {
     if (c.objname) {
       EXPECT_EQ(run.file(c.objname), c.object);
     }
+  }
+}
+
+
+// The files a whole run leaves, and where the listing goes, by the command
+// line: the names are the file argument as typed with its extension set
+// ("a.b" reads a.b and writes a.bin; '\' separates directories), -o and -x
+// replace them, "-x -" and -l send the listing to standard output (-l only
+// the statistics), -b writes no object, and of -A and -h the later wins.
+TEST(FileNames, ARunLeavesItsFilesUnderTheNamesTheCommandLineGives) {
+  const std::string source = "start:\tnop\n\tend\n";
+  const std::string lines =
+      "   1:\t0000  00      \tstart:\tnop\n"
+      "   2:\t0001          \t\tend\n";
+  auto statistics = [](const char* bytes) {
+    return std::string("\n\n\nStatistics:\n\n     1\tsymbol\n") + bytes + "\n";
+  };
+  const std::string symbols = "\n\n\nSymbol Table:\n\nstart              0+    \n";
+  const std::string listing = lines + statistics("     1\tbyte") + symbols;
+
+  const std::string binary("\0", 1);
+  const std::string hex = ":0100000000FF\n:0000000000\n";
+  // The 128-byte AMSDOS header (type 2, length 1 in both length fields,
+  // the checksum of bytes 0 to 66 at 67), the byte, and one 1Ah.
+  std::string amsdos(128, '\0');
+  amsdos.replace(1, 11, "FILENAMEBIN");
+  amsdos[18] = 2;
+  amsdos[24] = 1;
+  amsdos[64] = 1;
+  unsigned sum = 0;
+  for (int i = 0; i < 67; ++i) sum += static_cast<unsigned char>(amsdos[i]);
+  amsdos[67] = static_cast<char>(sum & 0xFF);
+  amsdos[68] = static_cast<char>(sum >> 8);
+  amsdos += std::string("\0\x1A", 2);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string source;  // the name the source is stored under
+    std::map<std::string, std::string> outputs;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"prog"}, "prog.z", {{"prog.bin", binary}, {"prog.lst", listing}}, ""},
+      {{"prog.z"}, "prog.z", {{"prog.bin", binary}, {"prog.lst", listing}}, ""},
+      {{"a.b"}, "a.b", {{"a.bin", binary}, {"a.lst", listing}}, ""},
+      {{"dir\\my.prog\\x"},
+       "dir/my.prog/x.z",
+       {{"dir/my.prog/x.bin", binary}, {"dir/my.prog/x.lst", listing}},
+       ""},
+      {{"-A", "-h", "prog"}, "prog.z", {{"prog.hex", hex}, {"prog.lst", listing}}, ""},
+      {{"-h", "-A", "prog"}, "prog.z", {{"prog.bin", amsdos}, {"prog.lst", listing}}, ""},
+      {{"-b", "-h", "prog"},
+       "prog.z",
+       {{"prog.lst", lines + statistics("     0\tbytes") + symbols}},
+       ""},
+      {{"-o", "-", "prog"}, "prog.z", {{"-", binary}, {"prog.lst", listing}}, ""},
+      {{"-ofoo", "bar", "prog"}, "prog.z", {{"bar", binary}, {"prog.lst", listing}}, ""},
+      {{"-x", "out", "prog"}, "prog.z", {{"prog.bin", binary}, {"out", listing}}, ""},
+      {{"-x", "-", "prog"}, "prog.z", {{"prog.bin", binary}}, listing},
+      {{"-l", "prog"}, "prog.z", {{"prog.bin", binary}}, statistics("     1\tbyte")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    quarltest::Run run;
+    run.put(c.source, source).run(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.text(), "");
+    EXPECT_EQ(run.out.text(), c.out);
+
+    std::vector<std::string> expected = {c.source};
+    for (const auto& [name, bytes] : c.outputs) {
+      expected.push_back(name);
+      EXPECT_EQ(run.file(name), bytes) << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(run.files.names(), expected);
+    EXPECT_EQ(run.file(c.source), source);
   }
 }
 

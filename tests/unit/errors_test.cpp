@@ -384,22 +384,13 @@ TEST(Errors, CountsGoPast65535AndStopAtTheir32BitLimit) {
 
 // Messages with no file or line: one on a line of its own fails the run
 // (a full macro store, a read past the stored bodies, a lost standard
-// output); the refused seek is written bare and leaves the status. Nothing
-// goes to the listing.
-TEST(Errors, PlainAndBareMessagesEndTheirLinesOrNot) {
+// output). Nothing goes to the listing.
+TEST(Errors, PlainMessagesEndTheirLinesAndFailTheRun) {
   StatementFixture f("x\n");
   quarl::plainmsg(f.a, "mio: out of memory");
   EXPECT_EQ(f.err.text(), "mio: out of memory\n");
   EXPECT_EQ(f.a.err.exitstatus, 1);
-
-  StatementFixture g("x\n");
-  quarl::baremsg(g.a, "mseek() only implemented with 0 origin");
-  quarl::baremsg(g.a, "mseek() only implemented with 0 origin");
-  EXPECT_EQ(g.err.text(),
-            "mseek() only implemented with 0 origin"
-            "mseek() only implemented with 0 origin");
-  EXPECT_EQ(g.a.err.exitstatus, 0);
-  EXPECT_EQ(f.out.text() + g.out.text(), "");
+  EXPECT_EQ(f.out.text(), "");
 }
 
 // A statement its action refuses: the message stands alone on its line,

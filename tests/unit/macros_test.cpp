@@ -33,7 +33,7 @@ TEST(MacroStore, GrowsInStepsAndKeepsItsBytes) {
   EXPECT_EQ(m.capacity(), 10000u);
   m.mput(7);
   EXPECT_EQ(m.capacity(), 20000u);
-  m.mseek(0, 0);
+  m.mseek(0);
   std::string back = readback(m);
   ASSERT_EQ(back.size(), 10001u);
   for (int i = 0; i < 10000; ++i) ASSERT_EQ(static_cast<unsigned char>(back[i]), i % 251);
@@ -44,14 +44,17 @@ TEST(MacroStore, WritingTruncatesAndReadingStopsAtTheEnd) {
   Mio m;
   ASSERT_TRUE(m.mcreate());
   for (char c : std::string("abc")) m.mput(c);
-  m.mseek(1, 0);
+  m.mseek(1);
   m.mput('x');
-  m.mseek(0, 0);
+  m.mseek(0);
   EXPECT_EQ(readback(m), "ax");
   EXPECT_EQ(m.mget(), -1);
   EXPECT_EQ(m.position(), 2);  // a read at the end leaves the position
-  EXPECT_EQ(m.mseek(0, 1), -1);
-  EXPECT_EQ(m.position(), 2);  // a refused seek leaves it too
+  m.mseek(5);                  // past the end: nothing to read there
+  EXPECT_EQ(m.mget(), -1);
+  EXPECT_EQ(m.position(), 5);
+  m.mseek(0x10001);  // only the low 16 bits place it
+  EXPECT_EQ(m.mget(), 'x');
 }
 
 TEST(MacroStore, BlockReadAndAppendingBlockWrite) {
@@ -59,10 +62,10 @@ TEST(MacroStore, BlockReadAndAppendingBlockWrite) {
   ASSERT_TRUE(m.mcreate());
   std::string data(150, 'd');
   EXPECT_EQ(m.mblkwrite(data.data(), 1, data.size()), 150);
-  m.mseek(0, 0);
+  m.mseek(0);
   char buf[200];
   EXPECT_EQ(m.mblkread(buf, 1, 200), 150u);
-  m.mseek(0, 0);
+  m.mseek(0);
   EXPECT_EQ(m.mblkwrite("ef", 1, 2), 2);  // appends at the end
   EXPECT_EQ(m.position(), 152);
   EXPECT_EQ(m.end(), 152);
@@ -417,7 +420,7 @@ quarl::Item* item(SourceFixture& f, const std::string& name) {
 
 // The whole macro store, from position 0.
 std::string stored(SourceFixture& f) {
-  f.a.store.mio.mseek(0, 0);
+  f.a.store.mio.mseek(0);
   return readback(f.a.store.mio);
 }
 

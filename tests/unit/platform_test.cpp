@@ -322,14 +322,18 @@ TEST(Clock, SourceDateEpochIsReadInUtc) {
   }
 }
 
+// The local time of a second between the readings of the clock just
+// before and just after, to the second: one comparison of instants, which
+// a midnight or a new year between the readings cannot break.
 TEST(Clock, WithoutTheVariableTheLocalTimeIsNow) {
+  std::time_t before = std::time(nullptr);
   std::tm when{};
   ASSERT_EQ(quarl::readclock(nullptr, when), ClockStatus::ok);
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  EXPECT_EQ(when.tm_year, local.tm_year);
-  EXPECT_EQ(when.tm_yday, local.tm_yday);
+  std::time_t after = std::time(nullptr);
+  std::tm local = when;
+  std::time_t at = std::mktime(&local);  // local time back to an instant
+  EXPECT_LE(before, at);
+  EXPECT_LE(at, after);
 }
 
 TEST(HostFiles, SameFileMeansSameRegularFile) {

@@ -55,7 +55,7 @@ std::string header(std::uint16_t count, std::uint16_t mark = 3715) {
 
 std::string storedata(Assembler& a) {
   std::string s;
-  a.store.mio.mseek(0, 0);
+  a.store.mio.mseek(0);
   for (int c; (c = a.store.mio.mget()) != -1;) s += static_cast<char>(c);
   return s;
 }
