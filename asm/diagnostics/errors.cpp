@@ -16,7 +16,8 @@ int width(std::string_view s) { return static_cast<int>(s.size()); }
 void writeline(DiagLayer& a) {
   std::FILE* list = a.fatallist();
   std::string_view text = a.placetext();
-  std::fwrite(text.data(), 1, text.size(), list);
+  // Without a reader there is no text, and an empty view may hold null.
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), list);
   std::fputc('\n', list);
 }
 
