@@ -19,7 +19,7 @@ namespace quarl { struct ParseLayer; struct Val; }
 #define YYMAXDEPTH 10000
 
 // Only the functions: the actions name the tokens as bison declares them
-// (with the numbers of symbols/tokens.h, checked below).
+// (with the numbers of symbols/tokens.def, checked below).
 using quarl::Val;
 using namespace quarl::parseractions;
 using namespace quarl::instructions;
