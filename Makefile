@@ -21,7 +21,7 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps testdeps configure programs build run install package test asan fuzz clean
+.PHONY: all deps testdeps configure programs build run install package test asan fuzz layers clean
 
 all: build
 
@@ -95,6 +95,16 @@ test: build
 asan:
 	$(MAKE) test BUILD=build-asan SANITIZE=1
 
+# The layers as shared libraries linked with -z defs: a call from a layer
+# to one above it fails to link. Unoptimised and without the tests, as only
+# the link is checked.
+layers: deps
+	@if [ ! -f build-layers/CMakeCache.txt ]; then \
+	  cmake -S . -B build-layers $(GENERATOR) -DQUARL_LAYER_CHECK=ON -DQUARL_PGO=OFF \
+	    -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0; \
+	fi
+	cmake --build build-layers -j $(JOBS) --target quarl
+
 # A short libFuzzer run over the whole assembler, seeded with the examples
 # and the sources of the end-to-end cases. Needs clang and its runtime.
 fuzz:
@@ -114,4 +124,4 @@ fuzz:
 	else tail -60 fuzz.log; echo "make: the fuzzer found a fault (build-fuzz/fuzz.log, crash-* files)"; exit 1; fi
 
 clean:
-	rm -rf build build-asan build-fuzz build-release
+	rm -rf build build-asan build-fuzz build-release build-layers

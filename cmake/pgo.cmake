@@ -60,5 +60,5 @@ endfunction()
 # The parser's #line directives name the file bison wrote, which lies in
 # another folder in each build: its functions' source locations differ by
 # that name alone, and their counts are used all the same.
-set_property(SOURCE ${BISON_grammar_OUTPUT_SOURCE} TARGET_DIRECTORY quarl_core APPEND PROPERTY
+set_property(SOURCE ${BISON_grammar_OUTPUT_SOURCE} TARGET_DIRECTORY quarl_parser APPEND PROPERTY
   COMPILE_OPTIONS -Wno-coverage-mismatch)

@@ -184,7 +184,8 @@ void ListingSink::title(std::string_view text) { settitle(a_.list, text); }
 void ListingSink::fatalline(std::string_view text, bool always) {
   std::FILE* list = a_.list.stream;
   if (always || list != a_.out) {
-    std::fwrite(text.data(), 1, text.size(), list);
+    // An empty view may hold null.
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), list);
     std::fputc('\n', list);
   }
   std::fflush(list);

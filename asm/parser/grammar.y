@@ -1,8 +1,8 @@
 /* The statement grammar of quarl: one line is one statement. Actions stay
  * one call long; the work is in statements.cpp and the encoders. */
 
-/* Only declarations: this header is also the lexer's token numbering
- * (symbols/tokens.h), so it must not pull in the parser's headers. */
+/* Only declarations: the header bison makes is the parser's own, and
+ * needs no more than the names of the types it passes. */
 %code requires {
 namespace quarl { struct ParseLayer; struct Val; }
 }
@@ -29,8 +29,8 @@ namespace quarl { struct ParseLayer; struct Val; }
 // With yyoverflow the parser's own exhaustion label goes unused.
 #pragma GCC diagnostic ignored "-Wunused-label"
 
-// Only the functions: the token names are bison's own, which the lexer
-// uses too.
+// Only the functions: the actions name the tokens as bison declares them
+// (with the numbers of symbols/tokens.def, checked below).
 using quarl::Val;
 using namespace quarl::parseractions;
 using namespace quarl::instructions;
@@ -58,9 +58,8 @@ static void yyerror(quarl::ParseLayer& a, const char* msg);
 static bool eoldropped(quarl::ParseLayer& a, int lookahead);
 }
 
-/* The one token numbering: the lexer takes it from the generated header
- * (symbols/tokens.h). The numbers are written out because they are also
- * stored in items and symbol files. */
+/* The tokens of symbols/tokens.def, which the lexer returns and items and
+ * symbol files store, under the same numbers (checked at the end). */
 %token QSTRING 258 NOARGOP 259 ADCSBC 260 ADDOP 261 ALUOP 262 BITOP 263
 %token CALLOP 264 INCDECOP 265 DJNZOP 266 EXOP 267 IMOP 268 PHASEOP 269
 %token DEPHASEOP 270 INOP 271 JPOP 272 JROP 273 LDOP 274 OUTOP 275
@@ -401,6 +400,15 @@ expr
   ;
 
 %%
+
+// Each token of the list that numbers them for the lexer, the items and
+// the symbol files is declared above under its name and number.
+#define TOKEN(name, number) \
+  static_assert(yytokentype::name == (number) && quarl::name == (number), #name);
+#include "symbols/tokens.def"
+#undef TOKEN
+// The parser's own token lies past them.
+static_assert(int{RESUME} > int{quarl::CHAR2});
 
 static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
   if (a.recovery.resume) {

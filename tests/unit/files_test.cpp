@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "support.h"
+#include "basics.h"
 
 using quarl::FilePtr;
 using quarl::Files;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler.h"
+#include "basics.h"
 #include "diagnostics/errors.h"
+#include "symbols/layer.h"
 #include "symbols/tokens.h"
-#include "support.h"
 
 using quarl::Item;
 using quarltest::Capture;
@@ -22,7 +22,6 @@ class ItemTableTest : public ::testing::Test {
   ItemTableTest() {
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = out.stream();
   }
   Item* find(std::string_view name, int kind = quarl::UNDEFSYM) {
     return quarl::itemfind(a, name, kind);
@@ -30,7 +29,7 @@ class ItemTableTest : public ::testing::Test {
   Item* slot(int i) { return &a.items.slots[i]; }
 
   Capture out, err;
-  quarl::Assembler a;
+  quarl::SymbolLayer a;
 };
 
 // 14 z and 3 a: 14 * 122 + 3 * 97 = 1999, the last slot.

@@ -8,6 +8,8 @@
 
 #include "symbols/tokens.h"
 
+using enum quarl::Token;
+
 namespace {
 
 struct Row {

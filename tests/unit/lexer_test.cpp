@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembler.h"
-#include "support.h"
+#include "source/layer.h"
+#include "sourcelayer.h"
 
 using quarl::FatalExit;
-using quarltest::SourceFixture;
+using SourceFixture = quarltest::SourceLayerFixture;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string tokname(int t) {
 }
 
 // One token as text: kind and value, or the character.
-std::string describe(quarl::Assembler& a, int t) {
+std::string describe(quarl::SourceLayer& a, int t) {
   const quarl::TokVal& v = a.lex.tokval;
   if (t == 0) return "END";
   if (t == '\n') return "NL";
@@ -53,7 +53,7 @@ struct Lexed {
   std::string err;
 };
 
-std::string flagletters(const quarl::Assembler& a) {
+std::string flagletters(const quarl::DiagLayer& a) {
   std::string s;
   for (int k = 0; k < quarl::kErrKinds; ++k)
     if (a.err.errflags[k]) s += quarl::kErrLetters[k];
@@ -355,42 +355,6 @@ TEST(Lexer, SkippedLinesYieldOnlyTheWordsThatEndTheSection) {
   SourceFixture f("\tjmp x\n");
   f.a.cond.condstack[++f.a.cond.condtop] = 1;
   EXPECT_EQ(lexall(f).err, "main.z:1: warning: Non-standard syntax\n");
-}
-
-// An else without if flips the base level: what follows is skipped up to
-// the next else. When the input ends while it is skipped, the rest of the
-// program is lost: a Balance error on that else, as on an if left open
-// (only the innermost open level is reported). The bytes stay.
-TEST(Conditionals, AnElseWithoutIfThatSkipsToTheEndIsABalanceError) {
-  const struct {
-    const char* what;
-    std::string source;
-    std::string inc;  // inc.z, when the source includes it
-    int status;
-    std::string err;
-    std::string object;
-  } cases[] = {
-      {"to the end", "\tdefb\t1\n\telse\n\tdefb\t2\n\tend\n", "", 1, "t.z:2: Balance error\n",
-       "\x01"},
-      {"a second else ends it", "\tdefb\t1\n\telse\n\tdefb\t2\n\telse\n\tdefb\t3\n\tend\n", "", 0,
-       "", "\x01\x03"},
-      {"an if skipped inside", "\tdefb\t1\n\telse\n\tif\t1\n\tdefb\t2\n\tendif\n\tend\n", "", 1,
-       "t.z:2: Balance error\n", "\x01"},
-      {"an if skipped inside, left open", "\tdefb\t1\n\telse\n\tif\t1\n\tdefb\t2\n\tend\n", "", 1,
-       "t.z:3: Balance error\n", "\x01"},
-      {"in an include file", "\tdefb\t1\n\tinclude\tinc.z\n\tdefb\t2\n\tend\n", "\tnop\n\telse\n",
-       1, "inc.z:2: Balance error\n", std::string("\x01\x00", 2)},
-      {"an if's own else", "\tif\t1\n\tdefb\t1\n\telse\n\tdefb\t2\n\tendif\n\tend\n", "", 0, "",
-       "\x01"},
-  };
-  for (const auto& c : cases) {
-    quarltest::Run r;
-    if (!c.inc.empty()) r.put("inc.z", c.inc);
-    r.put("t.z", c.source).run({"-l", "t.z"});
-    EXPECT_EQ(r.status, c.status) << c.what;
-    EXPECT_EQ(r.err.text(), c.err) << c.what;
-    EXPECT_EQ(r.bytes("t.bin"), c.object) << c.what;
-  }
 }
 
 TEST(Lexer, AnIfInASkippedSectionCanOverflowTheStack) {

@@ -23,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/hostfile.h"
 #include "platform/outfile.h"
-#include "support.h"
+#include "basics.h"
 
 using quarl::ClockStatus;
 using quarl::TextReader;

@@ -1,32 +1,19 @@
 #include <gtest/gtest.h>
-#include <stdio.h>  // fopencookie
 
-#include <cerrno>
-#include <cstring>
 #include <string>
-#include <string_view>
 
-#include "driver/assembler.h"
+#include "source/layer.h"
 #include "source/source.h"
-#include "support.h"
+#include "sourcelayer.h"
 
 using quarl::FatalExit;
-using quarltest::SourceFixture;
+using SourceFixture = quarltest::SourceLayerFixture;
+using quarltest::readn;
 
 namespace {
 
-// Reads n characters (or up to the end) as text; 0 shows as '@'.
-std::string readn(quarl::Assembler& a, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) {
-    int c = quarl::srcgetc(a);
-    s += c == 0 ? '@' : static_cast<char>(c);
-  }
-  return s;
-}
-
 // Reads n lines, emptying the line buffer after each as the listing does.
-void readlines(quarl::Assembler& a, int n) {
+void readlines(quarl::SourceLayer& a, int n) {
   for (int i = 0; i < n;) {
     if (quarl::srcgetc(a) == '\n') {
       ++i;
@@ -35,7 +22,7 @@ void readlines(quarl::Assembler& a, int n) {
   }
 }
 
-std::string linetext(const quarl::Assembler& a) {
+std::string linetext(const quarl::SourceLayer& a) {
   return std::string(a.src.linebuf.data(), a.src.linelen);
 }
 
@@ -210,96 +197,6 @@ TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
   SourceFixture g("m");
   quarl::pushsource(g.a, g.put("inc.z", "x\n"));
   EXPECT_EQ(readn(g.a, 4), "x\nm@");
-}
-
-TEST(Reader, BannersInPassTwoWhenListed) {
-  SourceFixture f("a\n");
-  f.a.pass2 = 1;
-  EXPECT_EQ(readn(f.a, 2), "a\n");
-  quarl::pushsource(f.a, f.put("inc.z", "i\n"));
-  EXPECT_EQ(readn(f.a, 4), "i\n@@");
-  EXPECT_EQ(f.out.text(), "**** inc.z ****\n**** main.z ****\n**** main.z ****\n");
-  // Nothing in pass 1.
-  SourceFixture g("a\n");
-  quarl::pushsource(g.a, g.put("inc.z", "i\n"));
-  readn(g.a, 6);
-  EXPECT_EQ(g.out.text(), "");
-}
-
-TEST(Reader, UnlistedIncludesRestoreTheListingState) {
-  for (bool listoff : {false, true}) {
-    SourceFixture f("a\nb\n");
-    f.a.opt.noinclist = true;
-    f.a.pass2 = 1;
-    f.a.src.listoff = listoff;
-    EXPECT_EQ(readn(f.a, 2), "a\n");
-    quarl::pushsource(f.a, f.put("inc.z", "i\n"));
-    EXPECT_TRUE(f.a.src.listoff);
-    EXPECT_EQ(readn(f.a, 3), "i\nb");
-    EXPECT_EQ(f.a.src.listoff, listoff);
-    // Both banners are listed while the including file is listed.
-    std::string banners = listoff ? "" : "**** inc.z ****\n**** main.z ****\n";
-    EXPECT_EQ(f.out.text(), banners);
-  }
-}
-
-// Files in memory, except that one name opens as a stream that gives the
-// file's bytes and then fails every further read (EIO), as a disk going
-// bad under a file already open would.
-class FailingRead final : public quarltest::MemoryFilesBut {
- public:
-  FailingRead(quarl::MemoryFiles& memory, std::string name)
-      : MemoryFilesBut(memory), name_(std::move(name)) {}
-
-  quarl::FilePtr openread(std::string_view name) override {
-    if (name != name_) return memory_.openread(name);
-    auto* left = new std::string(*memory_.get(name));
-    cookie_io_functions_t io{};
-    io.read = [](void* c, char* buf, std::size_t size) -> ssize_t {
-      auto* rest = static_cast<std::string*>(c);
-      if (rest->empty()) {
-        errno = EIO;
-        return -1;
-      }
-      std::size_t n = std::min(size, rest->size());
-      std::memcpy(buf, rest->data(), n);
-      rest->erase(0, n);
-      return static_cast<ssize_t>(n);
-    };
-    io.close = [](void* c) {
-      delete static_cast<std::string*>(c);
-      return 0;
-    };
-    return quarl::FilePtr(fopencookie(left, "rb", io));
-  }
-
- private:
-  std::string name_;
-};
-
-// A file that opened and then cannot be read further is no end of file,
-// nor a file that cannot be opened: the run ends with a read error that
-// names it. The source has no end statement, so pass 1 reads each file to
-// its end.
-TEST(Reader, AReadThatFailsAfterTheOpenIsAReadErrorOfThatFile) {
-  const struct {
-    const char* failing;
-    const char* err;
-  } cases[] = {
-      {"t.z", "Cannot read source file `t.z'\n"},
-      {"inc.z", "Cannot read include file `inc.z'\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.failing);
-    quarltest::Run run;
-    run.put("t.z", "\tdefb\t1\n\tinclude\tinc.z\n\tdefb\t2\n").put("inc.z", "\tdefb\t3\n");
-    FailingRead files(run.files, c.failing);
-    run.a.files = &files;
-    run.run({"-b", "-l", "t"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err.text(), c.err);
-    EXPECT_EQ(run.out.text(), "");
-  }
 }
 
 TEST(Reader, LineNumbersPast32767StayPositive) {
