@@ -120,6 +120,15 @@ void countflag(DiagLayer& a, int k) {
 
 void errpassstart(ErrorState& e) { dropflags(e); }
 
+void DiagLayer::PlainSink::fatalline(std::string_view text, bool always) {
+  if (always) {
+    // An empty view may hold null.
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), a_.out);
+    std::fputc('\n', a_.out);
+  }
+  std::fflush(a_.out);
+}
+
 void PassOneFlags::line(const LineRecord& r) {
   if (!r.placed) {
     reporterrs(a_);

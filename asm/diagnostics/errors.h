@@ -122,11 +122,21 @@ struct DiagLayer {
   int pass2 = 0;                // written by the driver only
   ErrorState err;
   ReadLog reads;                // every file opened as an input
-  Sink* sink = &nosink;         // the run's consumers in this pass
+  Sink* sink = &plain;          // the run's consumers in this pass
   const Locator* where = nullptr;
 
  private:
-  Sink nosink;  // ignores every event
+  // Until a listing is composed, the line a fatal end stops on goes to
+  // standard output; every other event is ignored.
+  class PlainSink final : public Sink {
+   public:
+    explicit PlainSink(DiagLayer& a) : a_(a) {}
+    void fatalline(std::string_view text, bool always) override;
+
+   private:
+    DiagLayer& a_;
+  };
+  PlainSink plain{*this};
 };
 
 // The file and line that messages name, and the line's text so far.
