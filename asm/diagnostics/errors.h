@@ -123,6 +123,9 @@ struct DiagLayer {
   ErrorState err;
   ReadLog reads;                // every file opened as an input
   Sink* sink = &plain;          // the run's consumers in this pass
+  // The symbol and macro events are handed on only when some consumer
+  // besides the run's own writers wants them: a name is looked up often.
+  bool tellnames = false;
   const Locator* where = nullptr;
 
  private:

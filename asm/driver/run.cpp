@@ -182,6 +182,7 @@ FanOut passsinks(Assembler& a, int pass) {
   FanOut f = pass == 1 ? FanOut{&a.listingone, &a.passoneflags}
                        : FanOut{&a.listing, &a.object, &a.passtwoflags};
   for (Sink* s : a.consumers) f.add(*s);
+  a.tellnames = !a.consumers.empty();
   return f;
 }
 

@@ -162,6 +162,7 @@ void parameter(MacroLayer& a, Item* name) {
 void defbegin(MacroLayer& a, Item* name) {
   a.mac.defline = false;
   setitem(*name, MACROSYM, a.store.macbytes);
+  if (a.tellnames) a.sink->macro(MacroEvent{true, name->name, placefile(a), placeline(a)});
   storeseek(a.store, static_cast<std::uint16_t>(a.store.macbytes));
 }
 
@@ -206,6 +207,7 @@ void callready(MacroLayer& a, Item* name) {
 
 void callenter(MacroLayer& a, Item* name) {
   MacroState& m = a.mac;
+  if (a.tellnames) a.sink->macro(MacroEvent{false, name->name, placefile(a), placeline(a)});
   m.pending->seq = m.callseq++;
   pushbody(a, std::move(m.pending), static_cast<std::uint16_t>(name->value));
 }

@@ -36,6 +36,7 @@ constexpr bool kForced = true;
 }  // namespace
 
 void deflabel(ParseLayer& a, Item* s) {
+  tellsymbol(a, *s, true);
   switch (s->kind) {
     case UNDEFSYM:
       if (a.pass2) {
@@ -66,6 +67,7 @@ void defequ(ParseLayer& a, Item* s, Val v) {
   forgetforward(a.stmt);
   if (s->kind == UNDEFSYM || s->kind == OLDEQUSYM) {
     setitem(*s, EQUSYM, v.num);
+    tellsymbol(a, *s, true);
   } else {
     multiple(a, s);
   }
@@ -75,6 +77,7 @@ void defequ(ParseLayer& a, Item* s, Val v) {
 void defdefl(ParseLayer& a, Item* s, Val v) {
   if (definable(s->kind, DEFLSYM)) {
     setitem(*s, DEFLSYM, v.num);
+    tellsymbol(a, *s, true);
   } else {
     multiple(a, s);
   }
@@ -84,6 +87,7 @@ void defdefl(ParseLayer& a, Item* s, Val v) {
 void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y) {
   if (definable(s->kind, DEFLSYM)) {
     setitem(*s, DEFLSYM, which ? std::max(x.num, y.num) : std::min(x.num, y.num));
+    tellsymbol(a, *s, true);
   } else {
     multiple(a, s);
   }
@@ -256,7 +260,11 @@ namespace {
 // assembled.
 class BodyLines {
  public:
-  explicit BodyLines(ParseLayer& a) : a_(a) {}
+  // The body's names are its text, not uses of symbols.
+  explicit BodyLines(ParseLayer& a) : a_(a), tellnames_(a.tellnames) { a.tellnames = false; }
+  ~BodyLines() { a_.tellnames = tellnames_; }
+  BodyLines(const BodyLines&) = delete;
+  BodyLines& operator=(const BodyLines&) = delete;
 
   // A NUL ends the input here as anywhere else: the line that holds it is
   // listed and nothing after it is read.
@@ -307,6 +315,7 @@ class BodyLines {
  private:
   ParseLayer& a_;
   bool nul_ = false;
+  bool tellnames_;
 };
 
 // A definition line refused, its tokens read up to stop and its own flags
@@ -385,6 +394,7 @@ void stmterror(ParseLayer& a, int lookahead, int empty) {
 Val exprnum(std::int16_t n) { return Val{n, false, {nullptr}}; }
 
 Val exprsym(ParseLayer& a, int kind, Item* s) {
+  tellsymbol(a, *s, false);
   auto use = [](Item* i) { countref(*i); };
   switch (kind) {
     case UNDEFSYM:

@@ -99,10 +99,22 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t pr
   return &slot;
 }
 
+void tellsymbol(SymbolLayer& a, const Item& it, bool definition) {
+  if (!a.tellnames) return;
+  SymbolEvent e;
+  e.definition = definition;
+  e.name = it.name ? it.name : "";
+  e.value = it.value;
+  e.file = placefile(a);
+  e.line = placeline(a);
+  a.sink->symbol(e);
+}
+
 bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value) {
   Item* it = itemfind(a, name, UNDEFSYM);
   if (it->kind != UNDEFSYM && it->kind != OLDEQUSYM) return false;
   setitem(*it, EQUSYM, value);
+  tellsymbol(a, *it, true);
   return true;
 }
 

@@ -120,6 +120,10 @@ inline void countref(Item& it) {
 // the source defined again, which pass 1 made MULTISYM and reported).
 bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value);
 
+// A symbol defined, or used, at the place messages name now: handed to the
+// run's consumers when they take names.
+void tellsymbol(SymbolLayer& a, const Item& it, bool definition);
+
 // Before a symbol file is written: the undefined names leave the table
 // (lowering itemcount); the table cannot be searched afterwards.
 void dropundefined(ItemTable& t);

@@ -1,0 +1,88 @@
+// A run consumed without subclassing: a sink given to the run collects
+// what it is told, over files held in memory, and the run writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "driver/assembler.h"
+#include "driver/run.h"
+#include "support.h"
+
+namespace {
+
+// Every symbol and macro event of pass 2, as "def|use name file:line"
+// (with the value for a symbol), and every line's place.
+struct Collector final : quarl::Sink {
+  const quarl::Assembler* a = nullptr;
+  std::vector<std::string> names;
+  std::vector<std::string> lines;
+  std::vector<std::string> chains;
+
+  void symbol(const quarl::SymbolEvent& e) override {
+    if (!a->pass2) return;
+    names.push_back(std::string(e.definition ? "def " : "use ") + std::string(e.name) + "=" +
+                    std::to_string(e.value) + " " + std::string(e.file) + ":" +
+                    std::to_string(e.line));
+  }
+  void macro(const quarl::MacroEvent& e) override {
+    if (!a->pass2) return;
+    names.push_back(std::string(e.definition ? "macro " : "call ") + std::string(e.name) + " " +
+                    std::string(e.file) + ":" + std::to_string(e.line));
+  }
+  void line(const quarl::LineRecord& r) override {
+    if (!a->pass2 || r.kind == quarl::LineRecord::Kind::flags) return;
+    lines.push_back(std::string(r.file) + ":" + std::to_string(r.line));
+    std::string chain;
+    for (const quarl::Origin& o : r.where->chain())
+      chain += std::string(o.kind == quarl::Origin::Kind::call ? "call " : "include ") + o.file +
+               ":" + std::to_string(o.line) + ";";
+    chains.push_back(chain);
+  }
+};
+
+TEST(Consumers, ASinkCollectsEveryDefinitionAndUseWithItsPlaceAndNothingIsWritten) {
+  quarltest::Run r;
+  Collector c;
+  c.a = &r.a;
+  r.a.consumers.push_back(&c);
+  r.a.outputs = false;
+  r.put("inc.z", "val\tequ\t5\n");
+  r.put("t.z",
+        "\tinclude\tinc.z\n"
+        "ldv\tmacro\tx\n"
+        "\tld\ta,x\n"
+        "\tendm\n"
+        "start:\tldv\tval\n"
+        "\tjp\tstart\n"
+        "\tend\n");
+  EXPECT_EQ(r.run({"-l", "t.z"}), 0);
+  EXPECT_EQ(r.err.text(), "");
+
+  // The macro is defined in pass 1 only; its body is read where it is
+  // called, so the argument's use is the call's line.
+  const std::vector<std::string> names = {
+      "def val=5 inc.z:1",  "def start=0 t.z:5", "call ldv t.z:5",
+      "use val=5 t.z:5",    "use start=0 t.z:6",
+  };
+  EXPECT_EQ(c.names, names);
+  // The expansion's lines (the body's ld and endm, then the rest of the
+  // call's line) carry the call's line number, as the listing shows them.
+  const std::vector<std::string> lines = {"t.z:1", "inc.z:1", "t.z:2", "t.z:3",
+                                          "t.z:4", "t.z:5",   "t.z:5", "t.z:5",
+                                          "t.z:5", "t.z:6",   "t.z:7"};
+  EXPECT_EQ(c.lines, lines);
+  ASSERT_EQ(c.chains.size(), lines.size());
+  EXPECT_EQ(c.chains[1], "include t.z:1;");
+  EXPECT_EQ(c.chains[5], "");             // the call
+  EXPECT_EQ(c.chains[6], "call t.z:5;");  // the body's ld
+  EXPECT_EQ(c.chains[9], "");
+
+  // Nothing was created: the files are the two the test gave.
+  EXPECT_FALSE(r.files.get("t.bin"));
+  EXPECT_FALSE(r.files.get("t.lst"));
+}
+
+}  // namespace
