@@ -246,7 +246,7 @@ int assemble(Assembler& a) {
       runfiles.push_back(a.files->id(a.stmt.wsymname));
     writedeps(a, runfiles);
   }
-  return a.err.exitstatus;
+  return a.err.exitstatus();
 }
 
 int quarlmain(Assembler& a, int argc, const char* const* argv) {

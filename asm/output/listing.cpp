@@ -224,7 +224,7 @@ void OutputLayer::listcontrol(int op, int n) {
 
 void listerrs(OutputLayer& a, bool listed) {
   for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k) {
-    if (!a.err.errflags[k]) continue;
+    if (!a.err.flags()[k]) continue;
     passtwoflag(a, k, listed);
     errmsg(a, static_cast<ErrKind>(k));
   }

@@ -43,7 +43,7 @@ void finalreport(OutputLayer& a) {
   // Summed wide: twelve saturated 32-bit counts would wrap, and a total
   // that wraps to 0 would pass a failed run off as clean.
   unsigned long long total = 0;
-  for (std::uint32_t n : e.errcounts) total += n;
+  for (std::uint32_t n : e.counts()) total += n;
   if (total != 0) {
     std::fprintf(f, kFmtErrorHeading, total, plural(total));
     l.pageline += kErrorHeadingLines;
@@ -52,7 +52,7 @@ void finalreport(OutputLayer& a) {
     l.pageline += kStatisticsLines;
   }
   for (int k = 0; k < kErrKinds; ++k) {
-    const unsigned long n = e.errcounts[k];
+    const unsigned long n = e.counts()[k];
     if (n == 0) continue;
     paginate(a);
     if (a.opt.terse)

@@ -56,7 +56,7 @@ struct Lexed {
 std::string flagletters(const quarl::Assembler& a) {
   std::string s;
   for (int k = 0; k < quarl::kErrKinds; ++k)
-    if (a.err.errflags[k]) s += quarl::kErrLetters[k];
+    if (a.err.flags()[k]) s += quarl::kErrLetters[k];
   return s;
 }
 

@@ -169,10 +169,10 @@ TEST(Listing, LocationCounterWrapsAt64KAndBytesPastFFFFAreV) {
       EXPECT_EQ(f.a.stmt.begun, c.begun);
       // Pass 1 leaves V for pass 2, which lists, counts and reports it.
       if (pass2) {
-        EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], c.value ? 1u : 0u);
+        EXPECT_EQ(f.a.err.counts()[quarl::ErrV], c.value ? 1u : 0u);
         EXPECT_EQ(f.err.text(), c.value ? "main.z:1: Value error\n" : "");
       } else {
-        EXPECT_EQ(f.a.err.errflags[quarl::ErrV] != 0, c.value);
+        EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
       }
     }
   }
@@ -201,7 +201,7 @@ TEST(Listing, PhasedBytesPastFFFFAtEitherAddressAreV) {
     f.readline();
     f.bytes({0x00, 0x00});
     quarl::listcode(f.a, st.loccnt);
-    EXPECT_EQ(f.a.err.errflags[quarl::ErrV] != 0, c.value);
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
   }
 }
 

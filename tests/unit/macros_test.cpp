@@ -214,7 +214,7 @@ TEST(Expansion, ReadingPastTheStoredBodyEndsTheExpansionAndFailsTheRun) {
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NOARGOP);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // back in the file
   EXPECT_EQ(f.err.text(), "bad macro read\n");
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
 }
 
 TEST(Expansion, MarkersNamingNoParameterInsertNothing) {
@@ -334,7 +334,7 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
       if (t == '\n' || t == 0) break;
     }
     EXPECT_EQ(got, c.tokens) << c.line;
-    EXPECT_EQ(f.a.err.errflags[quarl::ErrB] != 0, c.flags == "B") << c.line;
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrB] != 0, c.flags == "B") << c.line;
   }
 }
 
@@ -638,7 +638,7 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
             "   2:\t\t\t\tex\taf,af'\n"
             "   3:\t\t\t\tendm\tignored\n");
   EXPECT_FALSE(f.anyflag());
-  for (auto n : f.a.err.errcounts) EXPECT_EQ(n, 0u);
+  for (auto n : f.a.err.counts()) EXPECT_EQ(n, 0u);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -680,7 +680,7 @@ TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
     quarltest::StatementFixture f(c.text);
     if (c.pass1) f.a.mac.bodyends.push_back(*c.pass1);
     // The Balance message pass 1 wrote for a body the input ended.
-    if (c.pass1 && !c.pass1->endm) f.a.err.earlymsgs[{"main.z", 1, quarl::ErrB}] = 1;
+    if (c.pass1 && !c.pass1->endm) quarl::TestPeer::earlymsgs(f.a.err)[{"main.z", 1, quarl::ErrB}] = 1;
     quarl::Item* mac = item(f, "mac");
     mac->kind = quarl::OLDMACROSYM;
     EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), c.lookahead) << c.name;

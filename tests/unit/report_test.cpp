@@ -62,7 +62,7 @@ TEST_P(ErrorReport, TotalThenOneLinePerKindInKindOrder) {
   const ErrorReportCase& c = GetParam();
   ReportFixture f;
   f.a.opt.terse = c.terse;
-  for (auto [kind, n] : c.counts) f.a.err.errcounts[kind] = n;
+  for (auto [kind, n] : c.counts) quarl::TestPeer::errcounts(f.a.err)[kind] = n;
   f.a.items.itemcount = 2;
   f.a.obj.bytecount = 1;
   quarl::finalreport(f.a);
@@ -220,7 +220,7 @@ TEST_P(ReportPaging, EachBlockStartsANewPageWhenItWouldNotFit) {
   ReportFixture f;
   if (!c.continuous) f.paged(c.formfeed);
   f.a.list.pageline = c.pageline;
-  for (int k = 0; k < c.kinds; ++k) f.a.err.errcounts[k] = 1;
+  for (int k = 0; k < c.kinds; ++k) quarl::TestPeer::errcounts(f.a.err)[k] = 1;
   if (c.macros) f.a.store.macbytes = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.listing);

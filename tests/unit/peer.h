@@ -1,0 +1,17 @@
+// The unit tests' way into the private state of a run's layers, to set up
+// a state that would take a long program to reach (a count near its limit,
+// a record pass 1 left) and to look at what no accessor shows. Only the
+// tests define TestPeer; the assembler's own code goes through the owners'
+// operations.
+#pragma once
+
+#include "driver/assembler.h"
+
+namespace quarl {
+
+struct TestPeer {
+  static auto& errcounts(ErrorState& e) { return e.errcounts_; }
+  static auto& earlymsgs(ErrorState& e) { return e.earlymsgs_; }
+};
+
+}  // namespace quarl
