@@ -43,7 +43,7 @@ bool isinput(const Assembler& a, const FileId& id) {
     return std::any_of(files.begin(), files.end(),
                        [&id](const FileId& f) { return samefile(f, id); });
   };
-  return in(a.src.inputs) || in(a.sym.inputs);
+  return in(a.src.inputs) || in(a.sym.inputs());
 }
 
 // An output named for the file that standard output or standard error
@@ -119,7 +119,7 @@ void settleonfatal(Assembler& a) {
 // the listing, and the standard streams when they are files.
 std::vector<FileId> ownfiles(const Assembler& a) {
   std::vector<FileId> files = a.src.inputs;
-  files.insert(files.end(), a.sym.inputs.begin(), a.sym.inputs.end());
+  files.insert(files.end(), a.sym.inputs().begin(), a.sym.inputs().end());
   // The standard streams are the host's whatever files the run reads.
   for (const OutputFile* f : {&a.obj.file, &a.list.file})
     if (*f) files.push_back(f->target());

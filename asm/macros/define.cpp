@@ -161,8 +161,8 @@ void parameter(MacroLayer& a, Item* name) {
 
 void defbegin(MacroLayer& a, Item* name) {
   a.mac.defline = false;
-  setitem(*name, MACROSYM, a.store.macbytes);
-  storeseek(a, a.store, static_cast<std::uint16_t>(a.store.macbytes));
+  setitem(*name, MACROSYM, a.store.macbytes());
+  storeseek(a, a.store, static_cast<std::uint16_t>(a.store.macbytes()));
 }
 
 void defbody(MacroLayer& a) {

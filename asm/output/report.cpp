@@ -68,12 +68,12 @@ void finalreport(OutputLayer& a) {
   std::fprintf(f, kFmtTotals, symbols, plural(symbols), bytes, plural(bytes));
   l.pageline += kTotalsLines;
 
-  if (a.store.macbytes == 0) return;
+  if (a.store.macbytes() == 0) return;
   if (l.pageline > kMacroRoom) ejectpage(a);
   paginate(a);
   // inventcount runs on through both passes, which invent the same names.
   const unsigned long calls = a.mac.callseq, invented = a.exp.inventcount / 2;
-  const unsigned stored = u16(a.store.macbytes);
+  const unsigned stored = u16(a.store.macbytes());
   std::fprintf(f, kFmtMacros, calls, plural(calls), stored, plural(stored), invented,
                plural(invented));
   l.pageline += kMacroLines;

@@ -417,8 +417,8 @@ quarl::Item* item(SourceFixture& f, const std::string& name) {
 
 // The whole macro store, from position 0.
 std::string stored(SourceFixture& f) {
-  f.a.store.mio.mseek(0, 0);
-  return readback(f.a.store.mio);
+  quarl::TestPeer::mio(f.a.store).mseek(0, 0);
+  return readback(quarl::TestPeer::mio(f.a.store));
 }
 
 // A definition whose formals have been read: the body comes from the
@@ -433,7 +433,7 @@ quarl::Item* define(SourceFixture& f, std::vector<std::string> params) {
 
 TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   SourceFixture f("?l:\tld\ta,x ; x, xy\n\tdefb\t0ffh,ffh,'x'\x01\x02\n\tENDM junk\nafter\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   quarl::Item* mac = define(f, {"x", "?l", "ffh"});
   // ?l is index 1 with the '?' marker; x (0) and ffh (2) with the plain
   // one, in the comment and the string too, but not in xy or 0ffh; the
@@ -448,7 +448,7 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
                          "A'\n\tENDM\n\n") +
                      '\0';
   EXPECT_EQ(stored(f), body);
-  EXPECT_EQ(f.a.store.macbytes, static_cast<std::int16_t>(body.size()));
+  EXPECT_EQ(f.a.store.macbytes(), static_cast<std::int16_t>(body.size()));
   EXPECT_EQ(mac->kind, quarl::MACROSYM);
   EXPECT_EQ(mac->value, 0);
   for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind, quarl::UNDEFSYM) << p;
@@ -460,9 +460,9 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
 
   // The next body starts where this one ends.
   SourceFixture g("\tnop\n\tendm\n");
-  ASSERT_TRUE(g.a.store.mio.mcreate());
-  g.a.store.macbytes = 7;
-  for (int i = 0; i < 7; ++i) g.a.store.mio.mput('s');
+  ASSERT_TRUE(quarl::storecreate(g.a.store));
+  quarl::TestPeer::macbytes(g.a.store) = 7;
+  for (int i = 0; i < 7; ++i) quarl::TestPeer::mio(g.a.store).mput('s');
   EXPECT_EQ(define(g, {})->value, 7);
   EXPECT_EQ(stored(g), std::string("sssssss\tnop\n\tendm\n\n") + '\0');
   EXPECT_EQ(f.err.text() + g.err.text(), "");
@@ -473,7 +473,7 @@ TEST(Capture, LongNamesInABody) {
   // character beyond them; the name is stored whole.
   std::string p(40, 'p');
   SourceFixture f(p + "qq " + p + "rst\n\tendm\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   define(f, {p});
   EXPECT_EQ(stored(f), std::string("\x01"
                                    "A \x01"
@@ -487,20 +487,20 @@ TEST(Capture, LongNamesInABody) {
   for (int i = 0; i < 117; ++i) warnings += warning;
   std::string n157(157, 'n');
   SourceFixture ok(n157 + "\n\tendm\n");
-  ASSERT_TRUE(ok.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(ok.a.store));
   define(ok, {});
   EXPECT_EQ(stored(ok), n157 + "\n\tendm\n\n" + '\0');
   EXPECT_EQ(ok.err.text(), warnings);
 
   SourceFixture toolong(n157 + "n\n\tendm\n");
-  ASSERT_TRUE(toolong.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(toolong.a.store));
   EXPECT_THROW(define(toolong, {}), quarl::FatalExit);
   EXPECT_EQ(toolong.err.text(), warnings + "Symbol too long\n");
 }
 
 TEST(Capture, TheEndOfTheInputEndsTheBody) {
   SourceFixture f("\tnop\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   define(f, {});
   EXPECT_EQ(stored(f), std::string("\tnop\n\n\n") + '\0');
   EXPECT_EQ(quarl::nexttoken(f.a), 0);
@@ -515,7 +515,7 @@ TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
   };
   for (const auto& c : cases) {
     SourceFixture f(c.text);
-    ASSERT_TRUE(f.a.store.mio.mcreate());
+    ASSERT_TRUE(quarl::storecreate(f.a.store));
     define(f, {});
     EXPECT_EQ(stored(f), c.body + "\n\n" + '\0');
     EXPECT_EQ(quarl::nexttoken(f.a), 0) << c.body;  // not the name after
@@ -524,14 +524,14 @@ TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
 
 TEST(Capture, ABodyThatDoesNotFitLeavesTheStoredOnesWhole) {
   SourceFixture f("\tnop\n\tendm\n" + std::string(quarl::kMioLimit, ' ') + "\n\tendm\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   define(f, {});
   const std::string first = std::string("\tnop\n\tendm\n\n") + '\0';
   EXPECT_THROW(define(f, {}), quarl::FatalExit);
   EXPECT_EQ(f.err.text(), "mio: out of memory\n");
   EXPECT_EQ(f.out.text(), "");  // the listing gets nothing
   EXPECT_EQ(stored(f).substr(0, first.size()), first);
-  EXPECT_EQ(static_cast<std::uint16_t>(f.a.store.macbytes), quarl::kMioLimit);
+  EXPECT_EQ(static_cast<std::uint16_t>(f.a.store.macbytes()), quarl::kMioLimit);
 }
 
 TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
@@ -540,7 +540,7 @@ TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
   SourceFixture f("after\n");
   std::string outer = std::string("\thalt\n\tendm\n\tdi\n\n") + '\0';
   expand(f, outer, {}, 0);
-  f.a.store.macbytes = static_cast<std::int16_t>(outer.size());
+  quarl::TestPeer::macbytes(f.a.store) = static_cast<std::int16_t>(outer.size());
   quarl::Item* inner = item(f, "inner");
   quarl::parseractions::macdefine(f.a, inner);
   EXPECT_EQ(inner->value, static_cast<std::int16_t>(outer.size()));
@@ -587,7 +587,7 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
 
 TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   SourceFixture f("\tdefb\tx1,x2\n\tendm\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   // A definition line rejected after its first formal, then a call line
   // rejected after two arguments.
   quarl::macroactions::defstart(f.a, item(f, "mq"));
@@ -612,7 +612,7 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
 
 TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
   SourceFixture f("");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   quarl::macroactions::callstart(f.a);
   for (int i = 0; i < 40; ++i) quarl::macroactions::argument(f.a, std::to_string(i).c_str());
   quarl::Item* mac = item(f, "mac");

@@ -12,6 +12,8 @@ namespace quarl {
 struct TestPeer {
   static auto& errcounts(ErrorState& e) { return e.errcounts_; }
   static auto& earlymsgs(ErrorState& e) { return e.earlymsgs_; }
+  static auto& mio(MacroStore& s) { return s.mio_; }
+  static auto& macbytes(MacroStore& s) { return s.macbytes_; }
 };
 
 }  // namespace quarl

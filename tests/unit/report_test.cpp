@@ -170,7 +170,7 @@ TEST(FinalReport, MacroLinesCountCallsBytesAndHalfTheInventedNames) {
   for (const auto& c : cases) {
     ReportFixture f;
     f.a.mac.callseq = c.calls;
-    f.a.store.macbytes = c.bytes;
+    quarl::TestPeer::macbytes(f.a.store) = c.bytes;
     f.a.exp.inventcount = c.invented;
     quarl::finalreport(f.a);
     EXPECT_EQ(f.out.text(),
@@ -221,7 +221,7 @@ TEST_P(ReportPaging, EachBlockStartsANewPageWhenItWouldNotFit) {
   if (!c.continuous) f.paged(c.formfeed);
   f.a.list.pageline = c.pageline;
   for (int k = 0; k < c.kinds; ++k) quarl::TestPeer::errcounts(f.a.err)[k] = 1;
-  if (c.macros) f.a.store.macbytes = 1;
+  if (c.macros) quarl::TestPeer::macbytes(f.a.store) = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.a.list.pageline, c.pagelineAfter);

@@ -55,8 +55,8 @@ std::string header(std::uint16_t count, std::uint16_t mark = 3715) {
 
 std::string storedata(Assembler& a) {
   std::string s;
-  a.store.mio.mseek(0, 0);
-  for (int c; (c = a.store.mio.mget()) != -1;) s += static_cast<char>(c);
+  quarl::TestPeer::mio(a.store).mseek(0, 0);
+  for (int c; (c = quarl::TestPeer::mio(a.store).mget()) != -1;) s += static_cast<char>(c);
   return s;
 }
 
@@ -86,7 +86,7 @@ struct Reader {
     a.errout = err.stream();
     a.list.stream = a.out;
     a.files = &files;
-    a.store.mio.mcreate();
+    quarl::storecreate(a.store);
   }
   // A file as it stands; none when absent.
   std::optional<std::string> file(const std::string& name) const {
@@ -150,7 +150,7 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   quarl::itemfind(a, "ba", quarl::EQUSYM)->value = -1;
   quarl::itemfind(a, "zz", quarl::UNDEFSYM)->value = 7;
   quarl::itemfind(a, "q", quarl::MACROSYM)->value = 0;
-  a.store.mio.mblkwrite("xy", 1, 3);
+  quarl::TestPeer::mio(a.store).mblkwrite("xy", 1, 3);
   quarl::writesym(a, "out.sym", "t");
 
   std::string expected = hexbytes("74") + zeros(40) + hexbytes("83 0E 03 00") +  //
@@ -380,7 +380,7 @@ TEST(SymbolFile, RoundTripGivesEverySymbolItsKindAndValue) {
   EXPECT_EQ(lookup(r.a, "ghost"), nullptr);
   EXPECT_EQ(r.a.items.itemcount, 5);
   EXPECT_EQ(storedata(r.a), kPutvalBody);
-  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(kPutvalBody.size()));
+  EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(kPutvalBody.size()));
   EXPECT_EQ(r.err.text(), "");
 
   // Every symbol the writer kept comes back exactly.
@@ -413,7 +413,7 @@ TEST(SymbolFile, ALaterAssemblyUsesTheSymbolsAndMacrosInBothPasses) {
   const quarl::Item* putval = lookup(user->a, "putval");
   ASSERT_NE(putval, nullptr);
   EXPECT_EQ(putval->value, 13);
-  EXPECT_EQ(user->a.store.macbytes, 13 + static_cast<int>(kPutvalBody.size()));
+  EXPECT_EQ(user->a.store.macbytes(), 13 + static_cast<int>(kPutvalBody.size()));
 }
 
 TEST(SymbolFile, RsymInsideAnExpansionLetsTheExpansionGoOn) {
@@ -459,7 +459,7 @@ TEST(SymbolFile, AFullMacroStoreIsReadBackWhole) {
     quarl::readsym(r.a, "lib.sym");
     EXPECT_EQ(r.err.text(), c.err) << c.what;
     EXPECT_EQ(storedata(r.a), data) << c.what;
-    EXPECT_EQ(static_cast<std::uint16_t>(r.a.store.macbytes), quarl::kMioLimit) << c.what;
+    EXPECT_EQ(static_cast<std::uint16_t>(r.a.store.macbytes()), quarl::kMioLimit) << c.what;
   }
 }
 
@@ -504,7 +504,7 @@ TEST(ReadSym, ASecondReadEntersNothingButAppendsTheMacroDataAgain) {
   ASSERT_NE(putval, nullptr);
   EXPECT_EQ(putval->value, 0);  // the first read's body
   EXPECT_EQ(storedata(r.a), kPutvalBody + kPutvalBody);
-  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(2 * kPutvalBody.size()));
+  EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(2 * kPutvalBody.size()));
 }
 
 TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
@@ -513,8 +513,8 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
       header(2) + record("m1", 0, quarl::MACROSYM) + record("m2", 3, quarl::OLDMACROSYM) + data;
   Reader r;
   r.files.put("m.sym", file);
-  r.a.store.mio.mblkwrite("12345", 1, 5);
-  r.a.store.macbytes = 5;
+  quarl::TestPeer::mio(r.a.store).mblkwrite("12345", 1, 5);
+  quarl::TestPeer::macbytes(r.a.store) = 5;
   quarl::readsym(r.a, "m.sym");
   const quarl::Item* m1 = lookup(r.a, "m1");
   const quarl::Item* m2 = lookup(r.a, "m2");
@@ -524,7 +524,7 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
   EXPECT_EQ(m2->value, 8);
   EXPECT_EQ(m2->kind, quarl::OLDMACROSYM);
   EXPECT_EQ(storedata(r.a), "12345" + data);
-  EXPECT_EQ(r.a.store.macbytes, 11);
+  EXPECT_EQ(r.a.store.macbytes(), 11);
 }
 
 TEST(ReadSym, OnlyNewOrUndefinedNamesTakeTheRecord) {
@@ -599,7 +599,7 @@ TEST(ReadSym, MalformedFilesEnterOnlyWholeValidRecords) {
     EXPECT_EQ(r.a.items.itemcount, static_cast<std::int16_t>(c.entered.size()));
     for (const std::string& name : c.entered) EXPECT_NE(lookup(r.a, name), nullptr) << name;
     EXPECT_EQ(storedata(r.a), c.macro);
-    EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(c.macro.size()));
+    EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(c.macro.size()));
     EXPECT_EQ(r.err.text(), "");
     EXPECT_EQ(r.out.text(), "");
   }
@@ -631,8 +631,8 @@ TEST(ReadSym, AStoreThatFillsUpKeepsItsSizeAndPositionsTrue) {
   r.files.put("big.sym", header(0) + std::string(70000, 'x'));
   quarl::readsym(r.a, "big.sym");
   EXPECT_EQ(r.err.text(), "mio: out of memory\n");  // once, not once per block
-  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(r.a.store.mio.end()));
-  EXPECT_GT(r.a.store.mio.end(), 59000);
+  EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(quarl::TestPeer::mio(r.a.store).end()));
+  EXPECT_GT(quarl::TestPeer::mio(r.a.store).end(), 59000);
 }
 
 }  // namespace
