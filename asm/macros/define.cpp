@@ -11,7 +11,7 @@ namespace {
 // The formal parameters of a definition go back to plain names.
 void forgetparams(MacroLayer& a) {
   for (Item* name : a.mac.formals)
-    if (name->kind == MACROPARM) name->kind = UNDEFSYM;
+    if (name->kind() == MACROPARM) setkind(*name, UNDEFSYM);
   a.mac.formals.clear();
 }
 
@@ -46,14 +46,14 @@ int bodyname(MacroLayer& a, int c, bool store, bool& endm) {
   }
   if (!store) {
     const Item* k = findkeyword(lower);
-    endm = k && k->kind == ENDMOP;
+    endm = k && k->kind() == ENDMOP;
     return c;
   }
   int kind = findname(a, lower, 0);
   if (kind == MACROPARM) {
     const Item* p = a.lex.tokval.item;
-    bodybyte(a, p->name[0] == '?' ? kMarkLocal : kMarkParam);
-    bodybyte(a, 'A' + p->value);
+    bodybyte(a, p->name()[0] == '?' ? kMarkLocal : kMarkParam);
+    bodybyte(a, 'A' + p->value());
   } else {
     for (char ch : text) bodybyte(a, static_cast<unsigned char>(ch));
   }
@@ -149,7 +149,7 @@ bool defstart(MacroLayer& a, const Item* name) {
   // capture the parameters of this definition.
   droppending(a);
   a.mac.defline = true;
-  return name->kind == UNDEFSYM;
+  return name->kind() == UNDEFSYM;
 }
 
 void parameter(MacroLayer& a, Item* name) {
@@ -207,7 +207,7 @@ void callready(MacroLayer& a, Item* name) {
 void callenter(MacroLayer& a, Item* name) {
   MacroState& m = a.mac;
   m.pending->seq = m.callseq++;
-  pushbody(a, std::move(m.pending), static_cast<std::uint16_t>(name->value));
+  pushbody(a, std::move(m.pending), static_cast<std::uint16_t>(name->value()));
 }
 
 }  // namespace macroactions

@@ -63,7 +63,7 @@ void finalreport(OutputLayer& a) {
 
   if (l.pageline > kTotalsRoom) ejectpage(a);
   paginate(a);
-  const unsigned symbols = u16(a.items.itemcount);
+  const unsigned symbols = u16(a.items.itemcount());
   const unsigned long bytes = a.obj.bytecount;
   std::fprintf(f, kFmtTotals, symbols, plural(symbols), bytes, plural(bytes));
   l.pageline += kTotalsLines;

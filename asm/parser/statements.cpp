@@ -36,7 +36,7 @@ constexpr bool kForced = true;
 }  // namespace
 
 void deflabel(ParseLayer& a, Item* s) {
-  switch (s->kind) {
+  switch (s->kind()) {
     case UNDEFSYM:
       if (a.pass2) {
         errflag(a, ErrP);
@@ -47,7 +47,7 @@ void deflabel(ParseLayer& a, Item* s) {
     case LABELSYM:
       if (!a.pass2)
         multiple(a, s);
-      else if (s->value != s16(a.stmt.loccnt))
+      else if (s->value() != s16(a.stmt.loccnt))
         errflag(a, ErrP);
       break;
     default: multiple(a, s);
@@ -64,7 +64,7 @@ void labelonly(ParseLayer& a, const Item* label) {
 void defequ(ParseLayer& a, Item* s, Val v) {
   if (!a.pass2) setfwdref(*s, a.stmt.fwdseen);
   forgetforward(a.stmt);
-  if (s->kind == UNDEFSYM || s->kind == OLDEQUSYM) {
+  if (s->kind() == UNDEFSYM || s->kind() == OLDEQUSYM) {
     setitem(*s, EQUSYM, v.num);
   } else {
     multiple(a, s);
@@ -73,7 +73,7 @@ void defequ(ParseLayer& a, Item* s, Val v) {
 }
 
 void defdefl(ParseLayer& a, Item* s, Val v) {
-  if (definable(s->kind, DEFLSYM)) {
+  if (definable(s->kind(), DEFLSYM)) {
     setitem(*s, DEFLSYM, v.num);
   } else {
     multiple(a, s);
@@ -82,12 +82,12 @@ void defdefl(ParseLayer& a, Item* s, Val v) {
 }
 
 void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y) {
-  if (definable(s->kind, DEFLSYM)) {
+  if (definable(s->kind(), DEFLSYM)) {
     setitem(*s, DEFLSYM, which ? std::max(x.num, y.num) : std::min(x.num, y.num));
   } else {
     multiple(a, s);
   }
-  listcode(a, static_cast<std::uint16_t>(s->value));
+  listcode(a, static_cast<std::uint16_t>(s->value()));
 }
 
 void endstmt(ParseLayer& a, const Val* start) {
@@ -389,12 +389,12 @@ Val exprsym(ParseLayer& a, int kind, Item* s) {
       return Val{0, true, {nullptr}};
     case OLDEQUSYM:
       use(s);
-      if (s->fwdref) errflag(a, ErrR);
+      if (s->fwdref()) errflag(a, ErrR);
       break;
     case MULTISYM: break;
     default: use(s);
   }
-  return exprnum(s->value);
+  return exprnum(s->value());
 }
 
 Val exprerror(ParseLayer& a) {

@@ -57,8 +57,8 @@ int unquotedarg(SourceLayer& a, int first, bool keywordfirst) {
   ++a.lex.argseen;
   if (keywordfirst) {
     const Item* k = leadingkeyword(text);
-    if (k && k->kind == MACROOP) {
-      a.lex.tokval.num = k->value;
+    if (k && k->kind() == MACROOP) {
+      a.lex.tokval.num = k->value();
       return MACROOP;
     }
   }

@@ -434,25 +434,25 @@ int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash
     if (!symbol) return 0;
     item = symbol;
   }
-  if (item->kind == ALUOP && a.src.blankcount >= 2 && !inopfield(a.lex)) {
+  if (item->kind() == ALUOP && a.src.blankcount >= 2 && !inopfield(a.lex)) {
     // and, xor and or after two blanks are expression operators, except
     // in the operation field, where no operator can stand.
-    switch (item->value) {
+    switch (item->value()) {
       case 4: return '&';
       case 5: return '^';
       case 6: return '|';
     }
   }
   if (skipping(a.cond)) {
-    bool ends = item->kind == ENDIFOP || (item->kind == ELSEOP && outerassembled(a.cond));
+    bool ends = item->kind() == ENDIFOP || (item->kind() == ELSEOP && outerassembled(a.cond));
     if (!ends) {
-      if (item->kind == IFOP) pushskip(a);
+      if (item->kind() == IFOP) pushskip(a);
       return skiprest(a, srcgetc(a));
     }
   }
   a.lex.tokval.item = symbol;
-  a.lex.tokval.num = item->value;
-  return item->kind;
+  a.lex.tokval.num = item->value();
+  return item->kind();
 }
 
 }  // namespace quarl

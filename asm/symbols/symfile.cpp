@@ -90,7 +90,7 @@ Item* undefinedname(SymbolLayer& a, std::string_view name) {
   if (nonstandard(name)) warn(a, WarnNonStandard);
   if (findkeyword(name)) return nullptr;
   Item* item = itemfind(a, name, UNDEFSYM);
-  return item->kind == UNDEFSYM ? item : nullptr;
+  return item->kind() == UNDEFSYM ? item : nullptr;
 }
 
 void enterrecord(SymbolLayer& a, const Record& r) {
@@ -106,7 +106,7 @@ void enterrecord(SymbolLayer& a, const Record& r) {
     value = static_cast<std::int16_t>(value + a.store.macbytes());
   setitem(*item, kind, value);
   if (lostinpass2(kind))
-    a.sym.noteimport({static_cast<int>(item - a.items.slots.data()), kind, value});
+    a.sym.noteimport({a.items.slotof(item), kind, value});
 }
 
 void appendmacros(SymbolLayer& a, std::FILE* f) {
@@ -190,8 +190,8 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   // another program it would clash with the names that program's calls
   // invent.
   std::vector<const Item*> written;
-  for (const Item& it : t.slots)
-    if (it.kind != 0 && !a.sym.isinvented(it.name)) written.push_back(&it);
+  for (const Item& it : t.slots())
+    if (it.kind() != 0 && !a.sym.isinvented(it.name())) written.push_back(&it);
 
   bool ok = true;
   auto write = [&](const void* p, std::size_t n) {
@@ -200,7 +200,7 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   Record r = makerecord(title, kSymMark, static_cast<std::uint16_t>(written.size()));
   write(r.data(), r.size());
   for (const Item* it : written) {
-    r = makerecord(it->name, static_cast<std::uint16_t>(it->value), static_cast<unsigned>(it->kind));
+    r = makerecord(it->name(), static_cast<std::uint16_t>(it->value()), static_cast<unsigned>(it->kind()));
     write(r.data(), r.size());
   }
 
@@ -236,11 +236,11 @@ void replaysym(SymbolLayer& a) {
   const std::vector<SymImport>* imports = a.sym.replay();
   if (!imports) return;
   for (const SymImport& imp : *imports) {
-    Item& it = a.items.slots[static_cast<std::size_t>(imp.slot)];
+    Item& it = a.items.slot(imp.slot);
     // Only what the change of pass turned back; a kind set since then by
     // the source stays.
     int after = imp.kind == MACROSYM ? OLDMACROSYM : UNDEFSYM;
-    if (it.kind != after) continue;
+    if (it.kind() != after) continue;
     setitem(it, imp.kind, imp.value);
   }
 }

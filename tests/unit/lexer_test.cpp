@@ -43,7 +43,7 @@ std::string describe(quarl::Assembler& a, int t) {
     case quarl::CHAR1: return s + " " + std::to_string(v.num);
     case quarl::QSTRING: return s + " " + v.str;
   }
-  if (v.item) return s + " " + v.item->name;
+  if (v.item) return s + " " + v.item->name();
   return s + " " + std::to_string(v.num);
 }
 
@@ -405,11 +405,11 @@ TEST(Lexer, AnIfInASkippedSectionCanOverflowTheStack) {
 TEST(FindName, LookingWithoutInsertingLeavesTheTableAlone) {
   SourceFixture f("");
   EXPECT_EQ(quarl::findname(f.a, "fresh", 0), 0);
-  EXPECT_EQ(f.a.items.itemcount, 0);
+  EXPECT_EQ(f.a.items.itemcount(), 0);
   EXPECT_EQ(quarl::findname(f.a, "fresh", quarl::UNDEFSYM), quarl::UNDEFSYM);
   EXPECT_EQ(quarl::findname(f.a, "fresh", 0), quarl::UNDEFSYM);
   EXPECT_EQ(quarl::findname(f.a, "ld", quarl::UNDEFSYM), quarl::LDOP);
-  EXPECT_EQ(f.a.items.itemcount, 1);  // keywords never take a slot
+  EXPECT_EQ(f.a.items.itemcount(), 1);  // keywords never take a slot
 }
 
 // The reader's buffer holds a block of the file at a time: a token, the

@@ -193,7 +193,7 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   std::string text;
   for (int c; (c = quarl::nexttoken(f.a)) != 0;) {
     if (c == quarl::UNDEFSYM)
-      text += f.a.lex.tokval.item->name;
+      text += f.a.lex.tokval.item->name();
     else if (c == quarl::NUMLIT)
       text += std::to_string(f.a.lex.tokval.num);
     else if (c < 256)
@@ -254,7 +254,7 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(readline(), "b2");
   EXPECT_EQ(f.a.src.depth, 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
-  EXPECT_STREQ(f.a.lex.tokval.item->name, "main");
+  EXPECT_STREQ(f.a.lex.tokval.item->name(), "main");
   EXPECT_EQ(f.a.exp.macdepth, 0);
   EXPECT_EQ(f.err.text(), "");
 }
@@ -267,7 +267,7 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
   quarl::pushsource(f.a, f.put("inc.z", std::string("q\0zz\n", 5)));
   std::vector<std::string> tokens;
   for (int t; (t = quarl::nexttoken(f.a)) != 0;)
-    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name : std::string(1, static_cast<char>(t)));
+    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name() : std::string(1, static_cast<char>(t)));
   EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
   EXPECT_EQ(f.a.exp.macdepth, 0);
   EXPECT_EQ(f.a.src.depth, 0);
@@ -449,21 +449,21 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
                      '\0';
   EXPECT_EQ(stored(f), body);
   EXPECT_EQ(f.a.store.macbytes(), static_cast<std::int16_t>(body.size()));
-  EXPECT_EQ(mac->kind, quarl::MACROSYM);
-  EXPECT_EQ(mac->value, 0);
-  for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind, quarl::UNDEFSYM) << p;
+  EXPECT_EQ(mac->kind(), quarl::MACROSYM);
+  EXPECT_EQ(mac->value(), 0);
+  for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind(), quarl::UNDEFSYM) << p;
   EXPECT_EQ(f.a.mac.argcount, 0);
   EXPECT_FALSE(f.a.src.capturing);
   EXPECT_EQ(f.a.src.linelen, 0u);  // nothing of the body entered the line buffer
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
-  EXPECT_STREQ(f.a.lex.tokval.item->name, "after");
+  EXPECT_STREQ(f.a.lex.tokval.item->name(), "after");
 
   // The next body starts where this one ends.
   SourceFixture g("\tnop\n\tendm\n");
   ASSERT_TRUE(quarl::storecreate(g.a.store));
   quarl::TestPeer::macbytes(g.a.store) = 7;
   for (int i = 0; i < 7; ++i) quarl::TestPeer::mio(g.a.store).mput('s');
-  EXPECT_EQ(define(g, {})->value, 7);
+  EXPECT_EQ(define(g, {})->value(), 7);
   EXPECT_EQ(stored(g), std::string("sssssss\tnop\n\tendm\n\n") + '\0');
   EXPECT_EQ(f.err.text() + g.err.text(), "");
 }
@@ -543,7 +543,7 @@ TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
   quarl::TestPeer::macbytes(f.a.store) = static_cast<std::int16_t>(outer.size());
   quarl::Item* inner = item(f, "inner");
   quarl::parseractions::macdefine(f.a, inner);
-  EXPECT_EQ(inner->value, static_cast<std::int16_t>(outer.size()));
+  EXPECT_EQ(inner->value(), static_cast<std::int16_t>(outer.size()));
   std::string body = std::string("\thalt\n\tendm\n\n") + '\0';
   EXPECT_EQ(stored(f), outer + body);  // the enclosing body is intact
   // The expansion goes on after the endm line, with no bad read.
@@ -563,7 +563,7 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
              '\0',
          {"outer"}, 0);
   quarl::Item* mac = item(f, "mac");
-  mac->kind = quarl::MACROSYM;
+  quarl::setkind(*mac, quarl::MACROSYM);
   f.a.mac.callseq = 4;
   quarl::macroactions::callstart(f.a);
   EXPECT_TRUE(f.a.lex.argmode);
@@ -616,7 +616,7 @@ TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
   quarl::macroactions::callstart(f.a);
   for (int i = 0; i < 40; ++i) quarl::macroactions::argument(f.a, std::to_string(i).c_str());
   quarl::Item* mac = item(f, "mac");
-  mac->kind = quarl::MACROSYM;
+  quarl::setkind(*mac, quarl::MACROSYM);
   quarl::parseractions::maccall(f.a, mac);
   quarl::MacFrame* frame = f.a.exp.current();
   for (int i = 0; i < quarl::kMacParams; ++i)
@@ -629,10 +629,10 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
   // of af' then opens a string that the line end closes.
   quarltest::StatementFixture f("\n\tex\taf,af'\n\tendm\tignored\nnext\n");
   quarl::Item* mac = item(f, "mac");
-  mac->kind = quarl::OLDMACROSYM;
+  quarl::setkind(*mac, quarl::OLDMACROSYM);
   EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), quarl::UNDEFSYM);
-  EXPECT_STREQ(f.a.lex.tokval.item->name, "next");
-  EXPECT_EQ(mac->kind, quarl::MACROSYM);
+  EXPECT_STREQ(f.a.lex.tokval.item->name(), "next");
+  EXPECT_EQ(mac->kind(), quarl::MACROSYM);
   EXPECT_EQ(f.out.text(),
             "   1:\t\t\t\n"
             "   2:\t\t\t\tex\taf,af'\n"
@@ -682,7 +682,7 @@ TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
     // The Balance message pass 1 wrote for a body the input ended.
     if (c.pass1 && !c.pass1->endm) quarl::TestPeer::earlymsgs(f.a.err)[{"main.z", 1, quarl::ErrB}] = 1;
     quarl::Item* mac = item(f, "mac");
-    mac->kind = quarl::OLDMACROSYM;
+    quarl::setkind(*mac, quarl::OLDMACROSYM);
     EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), c.lookahead) << c.name;
     EXPECT_EQ(f.out.text(), c.listed) << c.name;
     EXPECT_EQ(f.a.src.current().lineno, c.lines) << c.name;

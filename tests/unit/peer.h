@@ -14,6 +14,11 @@ struct TestPeer {
   static auto& earlymsgs(ErrorState& e) { return e.earlymsgs_; }
   static auto& mio(MacroStore& s) { return s.mio_; }
   static auto& macbytes(MacroStore& s) { return s.macbytes_; }
+  static auto& name(Item& it) { return it.name_; }
+  static auto& value(Item& it) { return it.value_; }
+  static auto& refs(Item& it) { return it.refs_; }
+  static auto& itemcount(ItemTable& t) { return t.itemcount_; }
+  static const NameStore& names(const ItemTable& t) { return t.names_; }
 };
 
 }  // namespace quarl

@@ -38,7 +38,7 @@ std::string header(int page) {
 
 TEST(FinalReport, CleanRunGetsTheStatisticsHeading) {
   ReportFixture f;
-  f.a.items.itemcount = 1;
+  quarl::TestPeer::itemcount(f.a.items) = 1;
   f.a.obj.bytecount = 0;
   quarl::finalreport(f.a);
   // One symbol is singular; no bytes at all still takes the plural.
@@ -63,7 +63,7 @@ TEST_P(ErrorReport, TotalThenOneLinePerKindInKindOrder) {
   ReportFixture f;
   f.a.opt.terse = c.terse;
   for (auto [kind, n] : c.counts) quarl::TestPeer::errcounts(f.a.err)[kind] = n;
-  f.a.items.itemcount = 2;
+  quarl::TestPeer::itemcount(f.a.items) = 2;
   f.a.obj.bytecount = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.report);
