@@ -335,7 +335,7 @@ TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
     quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
-    EXPECT_EQ(f.a.cond.condtop, 0);
+    EXPECT_EQ(f.a.cond.condtop(), 0);
     EXPECT_EQ(f.a.err.counts()[quarl::ErrB], c.pass2 ? 1u : 0u);
     EXPECT_EQ(f.a.err.exitstatus(), 1);
   }

@@ -346,14 +346,14 @@ TEST(Lexer, SkippedLinesYieldOnlyTheWordsThatEndTheSection) {
   };
   for (const Skip& c : cases) {
     SourceFixture f(c.source);
-    for (int i = 0; i <= c.levels; ++i) f.a.cond.condstack[++f.a.cond.condtop] = 1;
+    for (int i = 0; i <= c.levels; ++i) quarl::pushskip(f.a);
     Lexed got = lexall(f);
     EXPECT_EQ(got.tokens, c.tokens) << c.source;
-    EXPECT_EQ(f.a.cond.condtop, c.condtop) << c.source;
+    EXPECT_EQ(f.a.cond.condtop(), c.condtop) << c.source;
   }
   // The first word of a skipped line is still looked up: its warning stays.
   SourceFixture f("\tjmp x\n");
-  f.a.cond.condstack[++f.a.cond.condtop] = 1;
+  quarl::pushskip(f.a);
   EXPECT_EQ(lexall(f).err, "main.z:1: warning: Non-standard syntax\n");
 }
 
@@ -395,8 +395,7 @@ TEST(Conditionals, AnElseWithoutIfThatSkipsToTheEndIsABalanceError) {
 
 TEST(Lexer, AnIfInASkippedSectionCanOverflowTheStack) {
   SourceFixture f("if 1\nif 1\n");
-  f.a.cond.condtop = quarl::kCondLevels - 2;
-  f.a.cond.condstack[f.a.cond.condtop] = 1;
+  for (int i = 0; i < quarl::kCondLevels - 2; ++i) quarl::pushskip(f.a);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');  // the 19th open level
   EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
   EXPECT_EQ(f.err.text(), "Too many ifs\n");
