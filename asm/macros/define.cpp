@@ -173,7 +173,7 @@ void defbody(MacroLayer& a) {
 
 void callstart(MacroLayer& a, bool atstart) {
   MacroState& m = a.mac;
-  checklimit(a, a.exp.macdepth, kMacDepth, kMsgExpansionLevel);
+  checklimit(a, a.exp.macdepth(), kMacDepth, kMsgExpansionLevel);
   // Not current yet: while the arguments are read, markers still refer to
   // the enclosing expansion. A frame left by a rejected call line goes.
   m.pending = std::make_unique<MacFrame>();

@@ -30,15 +30,30 @@ struct MacFrame {
   unsigned long seq = 0;
 };
 
-struct Expansion {
-  std::uint16_t readpos = 0;  // the next body byte to read
-  int macdepth = 0;
-  std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack;
+class Expansion {
+ public:
+  // The expansions in progress.
+  int macdepth() const { return macdepth_; }
   // Names invented in both passes (they invent the same ones).
-  unsigned long inventcount = 0;
-  char invented[kInventLen] = {};
+  unsigned long inventcount() const { return inventcount_; }
+  // The innermost call's frame; null when no body is being read.
+  const MacFrame* current() const {
+    return macdepth_ > 0 ? framestack_[macdepth_ - 1].get() : nullptr;
+  }
 
-  MacFrame* current() { return macdepth > 0 ? framestack[macdepth - 1].get() : nullptr; }
+  friend int macinput(SourceLayer& a);
+  friend void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start);
+  friend void macpop(SourceLayer& a);
+  friend void exppassstart(SourceLayer& a);
+  friend const char* inventname(Expansion& e, int index, unsigned long seq);
+
+ private:
+  friend struct TestPeer;
+  std::uint16_t readpos_ = 0;  // the next body byte to read
+  int macdepth_ = 0;
+  std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack_;
+  unsigned long inventcount_ = 0;
+  char invented_[kInventLen] = {};
 };
 
 // What macinput returns after inserting text in the reader: it starts over.

@@ -77,7 +77,7 @@ std::string_view linetext(const SourceState& src) {
 }
 
 ReadState readstate(const SourceLayer& a) {
-  return {skipping(a.cond), a.src.listoff, a.exp.macdepth > 0};
+  return {skipping(a.cond), a.src.listoff, a.exp.macdepth() > 0};
 }
 
 std::string_view SourceLayer::placefile() const { return src.srcstack[src.depth].name; }

@@ -255,7 +255,7 @@ TEST(ListControl, EjectAndSpaceThatAreNotListedLeaveThePageAsItIs) {
     ListFixture f;
     f.paged();
     f.a.src.listoff = c.listoff;
-    f.a.exp.macdepth = c.macdepth;
+    quarl::TestPeer::macdepth(f.a.exp) = c.macdepth;
     f.a.list.maclist = c.maclist;
     f.a.list.pageline = c.pageline;
     f.listctl(c.op, c.n);

@@ -203,8 +203,8 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   }
   // ld a,5 / ?b0000: jr ?b0000 / (nothing for a plain missing argument) / after
   EXPECT_EQ(text, "<274><281>,5\n?b0000:<273>?b0000\n\nafter\n");
-  EXPECT_EQ(f.a.exp.inventcount, 2);
-  EXPECT_EQ(f.a.exp.macdepth, 0);  // the body's 0 ended the expansion
+  EXPECT_EQ(f.a.exp.inventcount(), 2);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);  // the body's 0 ended the expansion
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -226,7 +226,7 @@ TEST(Expansion, MarkersNamingNoParameterInsertNothing) {
     std::string text;
     for (int c; (c = quarl::srcgetc(f.a)) != '\n';) text += static_cast<char>(c);
     EXPECT_EQ(text, "<>") << body;
-    EXPECT_EQ(f.a.exp.inventcount, 0u) << body;
+    EXPECT_EQ(f.a.exp.inventcount(), 0u) << body;
   }
 }
 
@@ -255,7 +255,7 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(f.a.src.depth, 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
   EXPECT_STREQ(f.a.lex.tokval.item->name(), "main");
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -269,7 +269,7 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
   for (int t; (t = quarl::nexttoken(f.a)) != 0;)
     tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name() : std::string(1, static_cast<char>(t)));
   EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.a.src.depth, 0);
   EXPECT_EQ(quarl::findname(f.a, "zz", 0), 0);  // never read as a name
   EXPECT_EQ(f.err.text(), "");
@@ -278,14 +278,14 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
 TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   SourceFixture f(",5\n");
   expand(f, std::string("x\n") + '\0', {"5"}, 3);
-  f.a.src.pendtext = f.a.exp.framestack[0]->args[0].get();
+  f.a.src.pendtext = quarl::TestPeer::framestack(f.a.exp)[0]->args[0].get();
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
   f.a.lex.argseen = 2;  // as a call line's two arguments leave it
   f.a.mac.callseq = 40000;
   quarl::passreset(f.a);
-  EXPECT_EQ(f.a.exp.macdepth, 0);
-  EXPECT_EQ(f.a.exp.framestack[0], nullptr);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
+  EXPECT_EQ(quarl::TestPeer::framestack(f.a.exp)[0], nullptr);
   EXPECT_EQ(f.a.mac.pending, nullptr);
   EXPECT_EQ(f.a.src.pendtext, nullptr);
   EXPECT_FALSE(f.a.lex.argmode);
@@ -550,7 +550,7 @@ TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
   std::vector<int> tokens;
   for (int t; (t = quarl::nexttoken(f.a)) != 0;) tokens.push_back(t);
   EXPECT_EQ(tokens, (std::vector<int>{quarl::NOARGOP, '\n', '\n', quarl::UNDEFSYM, '\n'}));
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -570,8 +570,8 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
   quarl::macroactions::argument(f.a, "5");
   quarl::macpop(f.a);  // the enclosing expansion runs out meanwhile
   quarl::parseractions::maccall(f.a, mac);
-  ASSERT_EQ(f.a.exp.macdepth, 1);
-  quarl::MacFrame* frame = f.a.exp.current();
+  ASSERT_EQ(f.a.exp.macdepth(), 1);
+  const quarl::MacFrame* frame = f.a.exp.current();
   ASSERT_NE(frame, nullptr);
   EXPECT_STREQ(frame->args[0].get(), "5");
   EXPECT_EQ(frame->args[1], nullptr);
@@ -582,7 +582,7 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
   EXPECT_EQ(f.a.lex.tokval.num, 5);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // after the body's 0
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
 }
 
 TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
@@ -618,7 +618,7 @@ TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
   quarl::Item* mac = item(f, "mac");
   quarl::setkind(*mac, quarl::MACROSYM);
   quarl::parseractions::maccall(f.a, mac);
-  quarl::MacFrame* frame = f.a.exp.current();
+  const quarl::MacFrame* frame = f.a.exp.current();
   for (int i = 0; i < quarl::kMacParams; ++i)
     EXPECT_STREQ(frame->args[i].get(), std::to_string(i).c_str());
   EXPECT_EQ(f.a.mac.argcount, 0);

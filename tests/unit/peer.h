@@ -19,6 +19,9 @@ struct TestPeer {
   static auto& refs(Item& it) { return it.refs_; }
   static auto& itemcount(ItemTable& t) { return t.itemcount_; }
   static const NameStore& names(const ItemTable& t) { return t.names_; }
+  static auto& macdepth(Expansion& e) { return e.macdepth_; }
+  static auto& inventcount(Expansion& e) { return e.inventcount_; }
+  static auto& framestack(Expansion& e) { return e.framestack_; }
 };
 
 }  // namespace quarl

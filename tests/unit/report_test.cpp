@@ -142,7 +142,7 @@ TEST(FinalReport, MacroLinesOnlyWhenTheStoreHoldsBytes) {
   ReportFixture f;
   // Only the size of the macro store decides, not the other macro counts.
   f.a.mac.callseq = 4;
-  f.a.exp.inventcount = 6;
+  quarl::TestPeer::inventcount(f.a.exp) = 6;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text().find("macro"), std::string::npos);
 }
@@ -171,7 +171,7 @@ TEST(FinalReport, MacroLinesCountCallsBytesAndHalfTheInventedNames) {
     ReportFixture f;
     f.a.mac.callseq = c.calls;
     quarl::TestPeer::macbytes(f.a.store) = c.bytes;
-    f.a.exp.inventcount = c.invented;
+    quarl::TestPeer::inventcount(f.a.exp) = c.invented;
     quarl::finalreport(f.a);
     EXPECT_EQ(f.out.text(),
               std::string("\n\n\nStatistics:\n\n     0\tsymbols\n     0\tbytes\n") + c.lines);
