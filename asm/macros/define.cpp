@@ -51,7 +51,7 @@ int bodyname(MacroLayer& a, int c, bool store, bool& endm) {
   }
   int kind = findname(a, lower, 0);
   if (kind == MACROPARM) {
-    const Item* p = a.lex.tokval.item;
+    const Item* p = a.lex.tokval().item;
     bodybyte(a, p->name()[0] == '?' ? kMarkLocal : kMarkParam);
     bodybyte(a, 'A' + p->value());
   } else {

@@ -29,7 +29,7 @@ std::string tokname(int t) {
 
 // One token as text: kind and value, or the character.
 std::string describe(quarl::Assembler& a, int t) {
-  const quarl::TokVal& v = a.lex.tokval;
+  const quarl::TokVal& v = a.lex.tokval();
   if (t == 0) return "END";
   if (t == '\n') return "NL";
   if (t < 256) {
@@ -198,7 +198,7 @@ TEST(Lexer, StringBufferHoldsAtMost198) {
     f.a.src.capturing = true;  // past the line buffer, as above
     if (len == 198) {
       EXPECT_EQ(quarl::nexttoken(f.a), quarl::QSTRING);
-      EXPECT_EQ(std::string(f.a.lex.tokval.str).size(), 198u);
+      EXPECT_EQ(std::string(f.a.lex.tokval().str).size(), 198u);
     } else {
       EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
       EXPECT_EQ(f.err.text(), "string buffer overflow\n");
@@ -267,9 +267,9 @@ TEST(Lexer, LongNamesAreCutTo40WithOneWarning) {
 TEST(Lexer, QuoteModeMakesTheQuoteAToken) {
   SourceFixture f("af'\n");
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::AFREG);
-  f.a.lex.quotemode = true;
+  quarl::setquotemode(f.a.lex, true);
   EXPECT_EQ(quarl::nexttoken(f.a), '\'');
-  f.a.lex.quotemode = false;
+  quarl::setquotemode(f.a.lex, false);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
 }
 

@@ -193,9 +193,9 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   std::string text;
   for (int c; (c = quarl::nexttoken(f.a)) != 0;) {
     if (c == quarl::UNDEFSYM)
-      text += f.a.lex.tokval.item->name();
+      text += f.a.lex.tokval().item->name();
     else if (c == quarl::NUMLIT)
-      text += std::to_string(f.a.lex.tokval.num);
+      text += std::to_string(f.a.lex.tokval().num);
     else if (c < 256)
       text += static_cast<char>(c);
     else
@@ -254,7 +254,7 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(readline(), "b2");
   EXPECT_EQ(f.a.src.depth, 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
-  EXPECT_STREQ(f.a.lex.tokval.item->name(), "main");
+  EXPECT_STREQ(f.a.lex.tokval().item->name(), "main");
   EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.err.text(), "");
 }
@@ -267,7 +267,7 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
   quarl::pushsource(f.a, f.put("inc.z", std::string("q\0zz\n", 5)));
   std::vector<std::string> tokens;
   for (int t; (t = quarl::nexttoken(f.a)) != 0;)
-    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name() : std::string(1, static_cast<char>(t)));
+    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval().item->name() : std::string(1, static_cast<char>(t)));
   EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
   EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.a.src.depth, 0);
@@ -281,22 +281,22 @@ TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   f.a.src.pendtext = quarl::TestPeer::framestack(f.a.exp)[0]->args[0].get();
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
-  f.a.lex.argseen = 2;  // as a call line's two arguments leave it
+  quarl::TestPeer::argseen(f.a.lex) = 2;  // as a call line's two arguments leave it
   f.a.mac.callseq = 40000;
   quarl::passreset(f.a);
   EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(quarl::TestPeer::framestack(f.a.exp)[0], nullptr);
   EXPECT_EQ(f.a.mac.pending, nullptr);
   EXPECT_EQ(f.a.src.pendtext, nullptr);
-  EXPECT_FALSE(f.a.lex.argmode);
+  EXPECT_FALSE(f.a.lex.argmode());
   EXPECT_EQ(f.a.mac.argcount, 0);
   EXPECT_EQ(f.a.mac.callseq, 0u);
   // A leading comma is an empty argument, as at the start of the run.
-  f.a.lex.argmode = true;
+  quarl::setargmode(f.a.lex, true);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
-  EXPECT_STREQ(f.a.lex.tokval.str, "");
+  EXPECT_STREQ(f.a.lex.tokval().str, "");
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
-  EXPECT_STREQ(f.a.lex.tokval.str, "5");
+  EXPECT_STREQ(f.a.lex.tokval().str, "5");
 }
 
 TEST(GetArg, ArgumentsCommasAndQuotes) {
@@ -319,12 +319,12 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
   };
   for (const Case& c : cases) {
     SourceFixture f(c.line);
-    f.a.lex.argmode = true;
+    quarl::setargmode(f.a.lex, true);
     std::vector<std::string> got;
     for (int i = 0; i < 10; ++i) {
       int t = quarl::nexttoken(f.a);
       if (t == quarl::MACROARG)
-        got.push_back(f.a.lex.tokval.str);
+        got.push_back(f.a.lex.tokval().str);
       else if (t == ',')
         got.push_back(",");
       else if (t == '\n')
@@ -364,7 +364,7 @@ TEST(GetArg, MacroFirstAfterALineStartNameIsTheKeyword) {
     for (int i = 0; i < 10; ++i) {
       int t = quarl::nexttoken(f.a);
       if (t == quarl::MACROARG)
-        got.push_back(f.a.lex.tokval.str);
+        got.push_back(f.a.lex.tokval().str);
       else if (t == quarl::MACROOP)
         got.push_back("MACROOP");
       else if (t == ',')
@@ -397,10 +397,10 @@ TEST(GetArg, ArgumentsHoldAtMost198Characters) {
   for (const Case& c : cases) {
     SourceFixture f(c.arg + "\n");
     quarl::startcapture(f.a.src);  // such a line is longer than the line buffer
-    f.a.lex.argmode = true;
+    quarl::setargmode(f.a.lex, true);
     if (c.message.empty()) {
       ASSERT_EQ(quarl::nexttoken(f.a), quarl::MACROARG) << c.arg;
-      EXPECT_EQ(std::string(f.a.lex.tokval.str), c.text) << c.arg;
+      EXPECT_EQ(std::string(f.a.lex.tokval().str), c.text) << c.arg;
       EXPECT_EQ(quarl::nexttoken(f.a), '\n') << c.arg;
     } else {
       EXPECT_THROW(quarl::nexttoken(f.a), quarl::FatalExit) << c.arg;
@@ -412,7 +412,7 @@ TEST(GetArg, ArgumentsHoldAtMost198Characters) {
 // The item of a name, inserted when new.
 quarl::Item* item(SourceFixture& f, const std::string& name) {
   quarl::findname(f.a, name, quarl::UNDEFSYM);
-  return f.a.lex.tokval.item;
+  return f.a.lex.tokval().item;
 }
 
 // The whole macro store, from position 0.
@@ -456,7 +456,7 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   EXPECT_FALSE(f.a.src.capturing);
   EXPECT_EQ(f.a.src.linelen, 0u);  // nothing of the body entered the line buffer
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
-  EXPECT_STREQ(f.a.lex.tokval.item->name(), "after");
+  EXPECT_STREQ(f.a.lex.tokval().item->name(), "after");
 
   // The next body starts where this one ends.
   SourceFixture g("\tnop\n\tendm\n");
@@ -566,7 +566,7 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
   quarl::setkind(*mac, quarl::MACROSYM);
   f.a.mac.callseq = 4;
   quarl::macroactions::callstart(f.a);
-  EXPECT_TRUE(f.a.lex.argmode);
+  EXPECT_TRUE(f.a.lex.argmode());
   quarl::macroactions::argument(f.a, "5");
   quarl::macpop(f.a);  // the enclosing expansion runs out meanwhile
   quarl::parseractions::maccall(f.a, mac);
@@ -577,9 +577,9 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
   EXPECT_EQ(frame->args[1], nullptr);
   EXPECT_EQ(frame->seq, 4);
   EXPECT_EQ(f.a.mac.callseq, 5);
-  EXPECT_FALSE(f.a.lex.argmode);
+  EXPECT_FALSE(f.a.lex.argmode());
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NUMLIT);
-  EXPECT_EQ(f.a.lex.tokval.num, 5);
+  EXPECT_EQ(f.a.lex.tokval().num, 5);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // after the body's 0
   EXPECT_EQ(f.a.exp.macdepth(), 0);
@@ -595,7 +595,7 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
   quarl::macroactions::argument(f.a, "b");
-  f.a.lex.argmode = false;
+  quarl::setargmode(f.a.lex, false);
   EXPECT_EQ(f.a.mac.argcount, 2);
   // The next definition numbers its formals from 0 and x1 is no parameter.
   define(f, {"x2"});
@@ -631,7 +631,7 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
   quarl::Item* mac = item(f, "mac");
   quarl::setkind(*mac, quarl::OLDMACROSYM);
   EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), quarl::UNDEFSYM);
-  EXPECT_STREQ(f.a.lex.tokval.item->name(), "next");
+  EXPECT_STREQ(f.a.lex.tokval().item->name(), "next");
   EXPECT_EQ(mac->kind(), quarl::MACROSYM);
   EXPECT_EQ(f.out.text(),
             "   1:\t\t\t\n"

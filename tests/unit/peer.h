@@ -22,6 +22,7 @@ struct TestPeer {
   static auto& macdepth(Expansion& e) { return e.macdepth_; }
   static auto& inventcount(Expansion& e) { return e.inventcount_; }
   static auto& framestack(Expansion& e) { return e.framestack_; }
+  static auto& argseen(LexState& l) { return l.argseen_; }
 };
 
 }  // namespace quarl
