@@ -196,7 +196,7 @@ int fasttoken(SourceLayer& a) {
   const unsigned char* const end = begin + run.size();
   const unsigned char* p = begin;
   int blanks = 0;
-  int c = s.backchar;
+  int c = s.backchar();
   const bool fromback = c != -1 && c != ' ' && c != '\t';
   if (!fromback) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
@@ -206,7 +206,7 @@ int fasttoken(SourceLayer& a) {
   }
   // Reads what was scanned, up to p.
   auto take = [&] {
-    s.backchar = -1;
+    s.dropback();
     srctake(a, static_cast<std::size_t>(p - begin), blanks);
   };
   // Reads the character after a name or number and keeps it for the next
@@ -434,7 +434,7 @@ int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash
     if (!symbol) return 0;
     item = symbol;
   }
-  if (item->kind() == ALUOP && a.src.blankcount >= 2 && !inopfield(a.lex)) {
+  if (item->kind() == ALUOP && a.src.blankcount() >= 2 && !inopfield(a.lex)) {
     // and, xor and or after two blanks are expression operators, except
     // in the operation field, where no operator can stand.
     switch (item->value()) {

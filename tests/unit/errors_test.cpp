@@ -218,7 +218,7 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
     StatementFixture f("\tnop\n", c.pass2);
     f.a.opt.terse = c.terse;
     f.a.opt.nolisting = c.nolisting;
-    f.a.src.listoff = c.listoff;
+    quarl::setlistoff(f.a.src, c.listoff);
     f.a.list.errlist = c.errlist;
     f.a.opt.showline = c.showline;
     quarl::errorat(f.a, c.kind, "inc.z", 7);

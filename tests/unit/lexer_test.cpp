@@ -158,7 +158,7 @@ TEST(Lexer, OverlongNumbersEndTheRun) {
     SourceFixture f(c.source + "\n");
     // A source line this long overflows the line buffer first; only the
     // string buffer's own limit is under test here.
-    f.a.src.capturing = true;
+    quarl::startcapture(f.a.src);
     if (c.fatal) {
       EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
       EXPECT_EQ(f.err.text(), "Symbol too long\n");
@@ -195,7 +195,7 @@ TEST(Lexer, StringsAndCharacterConstants) {
 TEST(Lexer, StringBufferHoldsAtMost198) {
   for (int len : {198, 199}) {
     SourceFixture f("'" + std::string(len, 's') + "'\n");
-    f.a.src.capturing = true;  // past the line buffer, as above
+    quarl::startcapture(f.a.src);  // past the line buffer, as above
     if (len == 198) {
       EXPECT_EQ(quarl::nexttoken(f.a), quarl::QSTRING);
       EXPECT_EQ(std::string(f.a.lex.tokval().str).size(), 198u);

@@ -36,7 +36,7 @@ TEST_P(ListCodeLayout, NineBytesSpreadOverContinuationLines) {
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.a.stmt.loccnt, 9);
   EXPECT_EQ(f.a.emit.len, 0u);
-  EXPECT_EQ(f.a.src.linelen, 0u);
+  EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Listing, ListCodeLayout,
@@ -66,7 +66,7 @@ TEST(Listing, LineWithoutAddressIsIndentedToTheCodeColumn) {
   f.readline();
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "   1:\t\t\t; note\n");
-  EXPECT_EQ(f.a.src.linelen, 0u);
+  EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
@@ -80,7 +80,7 @@ TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
   EXPECT_EQ(f.out.text(), "");
   EXPECT_EQ(f.a.stmt.loccnt, 0x102);
   EXPECT_EQ(f.a.emit.len, 0u);
-  EXPECT_EQ(f.a.src.linelen, 0u);
+  EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 TEST(Listing, UnlistedLineWritesNothingButStillAdvances) {
@@ -119,8 +119,8 @@ TEST(Listing, LineWithoutLineEndGetsOne) {
     SCOPED_TRACE(c.name);
     StatementFixture f("x\n");
     f.readline();
-    f.a.src.linelen = std::strlen(c.text);
-    std::memcpy(f.a.src.linebuf.data(), c.text, f.a.src.linelen);
+    quarl::TestPeer::linelen(f.a.src) = std::strlen(c.text);
+    std::memcpy(quarl::TestPeer::linebuf(f.a.src).data(), c.text, f.a.src.linelen());
     for (int i = 1; i <= c.bytes; ++i) f.bytes({i});
     if (c.error) f.raise({quarl::ErrV});
     if (c.code)

@@ -252,7 +252,7 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(f.a.src.current().lineno, 2);
   // At its end the first body goes on, then the main file.
   EXPECT_EQ(readline(), "b2");
-  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(f.a.src.depth(), 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
   EXPECT_STREQ(f.a.lex.tokval().item->name(), "main");
   EXPECT_EQ(f.a.exp.macdepth(), 0);
@@ -270,7 +270,7 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
     tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval().item->name() : std::string(1, static_cast<char>(t)));
   EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
   EXPECT_EQ(f.a.exp.macdepth(), 0);
-  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(f.a.src.depth(), 0);
   EXPECT_EQ(quarl::findname(f.a, "zz", 0), 0);  // never read as a name
   EXPECT_EQ(f.err.text(), "");
 }
@@ -278,7 +278,7 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
 TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   SourceFixture f(",5\n");
   expand(f, std::string("x\n") + '\0', {"5"}, 3);
-  f.a.src.pendtext = quarl::TestPeer::framestack(f.a.exp)[0]->args[0].get();
+  quarl::inserttext(f.a.src, quarl::TestPeer::framestack(f.a.exp)[0]->args[0].get());
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
   quarl::TestPeer::argseen(f.a.lex) = 2;  // as a call line's two arguments leave it
@@ -287,7 +287,7 @@ TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(quarl::TestPeer::framestack(f.a.exp)[0], nullptr);
   EXPECT_EQ(f.a.mac.pending, nullptr);
-  EXPECT_EQ(f.a.src.pendtext, nullptr);
+  EXPECT_EQ(f.a.src.pendtext(), nullptr);
   EXPECT_FALSE(f.a.lex.argmode());
   EXPECT_EQ(f.a.mac.argcount, 0);
   EXPECT_EQ(f.a.mac.callseq, 0u);
@@ -453,8 +453,8 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   EXPECT_EQ(mac->value(), 0);
   for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind(), quarl::UNDEFSYM) << p;
   EXPECT_EQ(f.a.mac.argcount, 0);
-  EXPECT_FALSE(f.a.src.capturing);
-  EXPECT_EQ(f.a.src.linelen, 0u);  // nothing of the body entered the line buffer
+  EXPECT_FALSE(f.a.src.capturing());
+  EXPECT_EQ(f.a.src.linelen(), 0u);  // nothing of the body entered the line buffer
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
   EXPECT_STREQ(f.a.lex.tokval().item->name(), "after");
 

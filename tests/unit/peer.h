@@ -23,6 +23,11 @@ struct TestPeer {
   static auto& inventcount(Expansion& e) { return e.inventcount_; }
   static auto& framestack(Expansion& e) { return e.framestack_; }
   static auto& argseen(LexState& l) { return l.argseen_; }
+  static auto& srcstack(SourceState& s) { return s.srcstack_; }
+  static auto& depth(SourceState& s) { return s.depth_; }
+  static auto& linebuf(SourceState& s) { return s.linebuf_; }
+  static const auto& linebuf(const SourceState& s) { return s.linebuf_; }
+  static auto& linelen(SourceState& s) { return s.linelen_; }
 };
 
 }  // namespace quarl

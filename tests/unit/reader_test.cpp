@@ -30,13 +30,13 @@ void readlines(quarl::Assembler& a, int n) {
   for (int i = 0; i < n;) {
     if (quarl::srcgetc(a) == '\n') {
       ++i;
-      a.src.linelen = 0;
+      quarl::endline(a.src);
     }
   }
 }
 
 std::string linetext(const quarl::Assembler& a) {
-  return std::string(a.src.linebuf.data(), a.src.linelen);
+  return std::string(quarl::TestPeer::linebuf(a.src).data(), a.src.linelen());
 }
 
 TEST(Reader, DeliversFilesAsDosTextWithLineCounts) {
@@ -76,7 +76,7 @@ TEST(Reader, ANulEndsTheIncludeFileItStandsIn) {
     quarl::pushsource(f.a, f.put("inc.z", c.inc));
     EXPECT_EQ(readn(f.a, static_cast<int>(c.read.size())), c.read) << c.what;
     EXPECT_EQ(quarl::srcgetc(f.a), 0) << c.what;  // the end of the main file persists
-    EXPECT_EQ(f.a.src.depth, 0) << c.what;
+    EXPECT_EQ(f.a.src.depth(), 0) << c.what;
     EXPECT_EQ(f.a.src.current().lineno, 2) << c.what;
   }
   // Nested: only the innermost file ends.
@@ -112,7 +112,7 @@ TEST(Reader, AByteOrderMarkAtAFileStartIsSkipped) {
   }
   SourceFixture f(bom + " x\n");
   EXPECT_EQ(readn(f.a, 2), " x");
-  EXPECT_EQ(f.a.src.blankcount, 1);
+  EXPECT_EQ(f.a.src.blankcount(), 1);
   EXPECT_EQ(linetext(f.a), " x");
   quarl::rewindsource(f.a.src);
   quarl::srcpassstart(f.a.src);
@@ -128,16 +128,16 @@ TEST(Reader, AByteOrderMarkAtAFileStartIsSkipped) {
 
 TEST(Reader, PushBackAndPendingTextComeFirst) {
   SourceFixture f("f \n");
-  f.a.src.backchar = 'b';
+  quarl::pushback(f.a.src, 'b');
   const char pend[] = "p q";
-  f.a.src.pendtext = pend;
+  quarl::inserttext(f.a.src, pend);
   EXPECT_EQ(readn(f.a, 6), "bp qf ");
   // The pushed-back character was stored when first read, so it is not
   // stored again; inserted blanks are not counted as the file's blanks.
   EXPECT_EQ(linetext(f.a), "p qf ");
-  EXPECT_EQ(f.a.src.blankcount, 1);
+  EXPECT_EQ(f.a.src.blankcount(), 1);
   EXPECT_EQ(quarl::srcgetc(f.a), '\n');
-  EXPECT_EQ(f.a.src.blankcount, 0);
+  EXPECT_EQ(f.a.src.blankcount(), 0);
   EXPECT_EQ(f.a.src.current().lineno, 1);
 }
 
@@ -173,14 +173,14 @@ TEST(Reader, IncludesNestSevenDeep) {
   for (int i = 1; i <= 7; ++i) {
     ASSERT_NO_THROW(quarl::pushsource(f.a, f.put("i" + std::to_string(i) + ".z", "x\n")));
   }
-  EXPECT_EQ(f.a.src.depth, 7);
+  EXPECT_EQ(f.a.src.depth(), 7);
   EXPECT_THROW(quarl::pushsource(f.a, f.put("i8.z", "x\n")), FatalExit);
   EXPECT_EQ(f.err.text(), "Too many nested includes\n");
   // Reading runs through the innermost file and back out to the main file.
   std::string expected;
   for (int i = 0; i < 7; ++i) expected += "x\n";
   EXPECT_EQ(readn(f.a, 7 * 2 + 5), expected + "main\n");
-  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(f.a.src.depth(), 0);
 }
 
 TEST(Reader, IncludeNamesUseBackslashes) {
@@ -201,7 +201,7 @@ TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
   // The comment in the include ends at its own end, not in main's next line.
   EXPECT_EQ(quarl::srcgetc(f.a), 'x');
   EXPECT_EQ(quarl::skiprest(f.a, quarl::srcgetc(f.a)), '\n');
-  EXPECT_EQ(f.a.src.depth, 1);
+  EXPECT_EQ(f.a.src.depth(), 1);
   EXPECT_EQ(f.a.src.current().lineno, 1);  // the line feed counts to the include
   EXPECT_EQ(readn(f.a, 8), "b ; c\n@@");
   EXPECT_EQ(f.a.src.current().lineno, 2);
@@ -231,12 +231,12 @@ TEST(Reader, UnlistedIncludesRestoreTheListingState) {
     SourceFixture f("a\nb\n");
     f.a.opt.noinclist = true;
     f.a.pass2 = 1;
-    f.a.src.listoff = listoff;
+    quarl::setlistoff(f.a.src, listoff);
     EXPECT_EQ(readn(f.a, 2), "a\n");
     quarl::pushsource(f.a, f.put("inc.z", "i\n"));
-    EXPECT_TRUE(f.a.src.listoff);
+    EXPECT_TRUE(f.a.src.listoff());
     EXPECT_EQ(readn(f.a, 3), "i\nb");
-    EXPECT_EQ(f.a.src.listoff, listoff);
+    EXPECT_EQ(f.a.src.listoff(), listoff);
     // Both banners are listed while the including file is listed.
     std::string banners = listoff ? "" : "**** inc.z ****\n**** main.z ****\n";
     EXPECT_EQ(f.out.text(), banners);
@@ -305,11 +305,11 @@ TEST(Reader, AReadThatFailsAfterTheOpenIsAReadErrorOfThatFile) {
 TEST(Reader, LineNumbersPast32767StayPositive) {
   SourceFixture f(std::string(40000, '\n') + "\tret nv\n");
   readlines(f.a, 40000);
-  f.a.src.listoff = true;
+  quarl::setlistoff(f.a.src, true);
   quarl::pushsource(f.a, f.put("inc.z", "i\n"));
   readlines(f.a, 1);
   readn(f.a, 5);
-  EXPECT_TRUE(f.a.src.listoff);  // restored after the include
+  EXPECT_TRUE(f.a.src.listoff());  // restored after the include
   quarl::warn(f.a, quarl::WarnNonStandard);
   EXPECT_EQ(f.err.text(), "main.z:40001: warning: Non-standard syntax\n");
 }
