@@ -72,7 +72,7 @@ void finalreport(OutputLayer& a) {
   if (l.pageline > kMacroRoom) ejectpage(a);
   paginate(a);
   // inventcount runs on through both passes, which invent the same names.
-  const unsigned long calls = a.mac.callseq, invented = a.exp.inventcount() / 2;
+  const unsigned long calls = a.mac.callseq(), invented = a.exp.inventcount() / 2;
   const unsigned stored = u16(a.store.macbytes());
   std::fprintf(f, kFmtMacros, calls, plural(calls), stored, plural(stored), invented,
                plural(invented));

@@ -282,15 +282,15 @@ TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
   quarl::TestPeer::argseen(f.a.lex) = 2;  // as a call line's two arguments leave it
-  f.a.mac.callseq = 40000;
+  quarl::TestPeer::callseq(f.a.mac) = 40000;
   quarl::passreset(f.a);
   EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(quarl::TestPeer::framestack(f.a.exp)[0], nullptr);
-  EXPECT_EQ(f.a.mac.pending, nullptr);
+  EXPECT_EQ(f.a.mac.pending(), nullptr);
   EXPECT_EQ(f.a.src.pendtext(), nullptr);
   EXPECT_FALSE(f.a.lex.argmode());
-  EXPECT_EQ(f.a.mac.argcount, 0);
-  EXPECT_EQ(f.a.mac.callseq, 0u);
+  EXPECT_EQ(f.a.mac.argcount(), 0);
+  EXPECT_EQ(f.a.mac.callseq(), 0u);
   // A leading comma is an empty argument, as at the start of the run.
   quarl::setargmode(f.a.lex, true);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
@@ -452,7 +452,7 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   EXPECT_EQ(mac->kind(), quarl::MACROSYM);
   EXPECT_EQ(mac->value(), 0);
   for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind(), quarl::UNDEFSYM) << p;
-  EXPECT_EQ(f.a.mac.argcount, 0);
+  EXPECT_EQ(f.a.mac.argcount(), 0);
   EXPECT_FALSE(f.a.src.capturing());
   EXPECT_EQ(f.a.src.linelen(), 0u);  // nothing of the body entered the line buffer
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
@@ -564,7 +564,7 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
          {"outer"}, 0);
   quarl::Item* mac = item(f, "mac");
   quarl::setkind(*mac, quarl::MACROSYM);
-  f.a.mac.callseq = 4;
+  quarl::TestPeer::callseq(f.a.mac) = 4;
   quarl::macroactions::callstart(f.a);
   EXPECT_TRUE(f.a.lex.argmode());
   quarl::macroactions::argument(f.a, "5");
@@ -576,7 +576,7 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
   EXPECT_STREQ(frame->args[0].get(), "5");
   EXPECT_EQ(frame->args[1], nullptr);
   EXPECT_EQ(frame->seq, 4);
-  EXPECT_EQ(f.a.mac.callseq, 5);
+  EXPECT_EQ(f.a.mac.callseq(), 5);
   EXPECT_FALSE(f.a.lex.argmode());
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NUMLIT);
   EXPECT_EQ(f.a.lex.tokval().num, 5);
@@ -596,14 +596,14 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   quarl::macroactions::argument(f.a, "a");
   quarl::macroactions::argument(f.a, "b");
   quarl::setargmode(f.a.lex, false);
-  EXPECT_EQ(f.a.mac.argcount, 2);
+  EXPECT_EQ(f.a.mac.argcount(), 2);
   // The next definition numbers its formals from 0 and x1 is no parameter.
   define(f, {"x2"});
   EXPECT_EQ(stored(f), std::string("\tdefb\tx1,\x01"
                                    "A\n\tendm\n\n") +
                            '\0');
   // The next call fills its slots from 0.
-  f.a.mac.argcount = 3;
+  quarl::TestPeer::argcount(f.a.mac) = 3;
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "7");
   quarl::parseractions::maccall(f.a, item(f, "mac"));
@@ -621,7 +621,7 @@ TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
   const quarl::MacFrame* frame = f.a.exp.current();
   for (int i = 0; i < quarl::kMacParams; ++i)
     EXPECT_STREQ(frame->args[i].get(), std::to_string(i).c_str());
-  EXPECT_EQ(f.a.mac.argcount, 0);
+  EXPECT_EQ(f.a.mac.argcount(), 0);
 }
 
 TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
@@ -678,7 +678,7 @@ TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
   };
   for (const auto& c : cases) {
     quarltest::StatementFixture f(c.text);
-    if (c.pass1) f.a.mac.bodyends.push_back(*c.pass1);
+    if (c.pass1) quarl::TestPeer::bodyends(f.a.mac).push_back(*c.pass1);
     // The Balance message pass 1 wrote for a body the input ended.
     if (c.pass1 && !c.pass1->endm) quarl::TestPeer::earlymsgs(f.a.err)[{"main.z", 1, quarl::ErrB}] = 1;
     quarl::Item* mac = item(f, "mac");

@@ -28,6 +28,9 @@ struct TestPeer {
   static auto& linebuf(SourceState& s) { return s.linebuf_; }
   static const auto& linebuf(const SourceState& s) { return s.linebuf_; }
   static auto& linelen(SourceState& s) { return s.linelen_; }
+  static auto& callseq(MacroState& m) { return m.callseq_; }
+  static auto& argcount(MacroState& m) { return m.argcount_; }
+  static auto& bodyends(MacroState& m) { return m.bodyends_; }
 };
 
 }  // namespace quarl

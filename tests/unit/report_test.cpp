@@ -141,7 +141,7 @@ TEST(FinalReport, ByteCountIsPrintedAsAnUnsignedNumber) {
 TEST(FinalReport, MacroLinesOnlyWhenTheStoreHoldsBytes) {
   ReportFixture f;
   // Only the size of the macro store decides, not the other macro counts.
-  f.a.mac.callseq = 4;
+  quarl::TestPeer::callseq(f.a.mac) = 4;
   quarl::TestPeer::inventcount(f.a.exp) = 6;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text().find("macro"), std::string::npos);
@@ -169,7 +169,7 @@ TEST(FinalReport, MacroLinesCountCallsBytesAndHalfTheInventedNames) {
   };
   for (const auto& c : cases) {
     ReportFixture f;
-    f.a.mac.callseq = c.calls;
+    quarl::TestPeer::callseq(f.a.mac) = c.calls;
     quarl::TestPeer::macbytes(f.a.store) = c.bytes;
     quarl::TestPeer::inventcount(f.a.exp) = c.invented;
     quarl::finalreport(f.a);
