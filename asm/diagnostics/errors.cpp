@@ -31,24 +31,12 @@ void writeplain(DiagLayer& a, std::string_view msg, bool fatal = false) {
   tell(a, msg, fatal);
 }
 
-// False for a message of kinds B to M in pass 2 that pass 1 wrote already
-// (its record is used up by this one). Pass 1 records each it writes.
 bool firsttime(DiagLayer& a, ErrKind k, std::string_view file, long line) {
-  if (k >= ErrP) return true;
-  auto& early = a.err.earlymsgs;
-  ErrPlace place{std::string(file), line, k};
-  if (!a.pass2) {
-    ++early[std::move(place)];
-    return true;
-  }
-  auto it = early.find(place);
-  if (it == early.end()) return true;
-  if (--it->second == 0) early.erase(it);
-  return false;
+  return a.err.firsttime(a.pass2 != 0, k, file, line);
 }
 
 void writeerr(DiagLayer& a, ErrKind k, std::string_view file, long line) {
-  a.err.exitstatus = 1;
+  a.err.fail();
   std::fprintf(a.errout, kFmtErrMsg, width(file), file.data(), line, kErrNames[k]);
   std::string text = std::string(kErrNames[k]) + " error";
   a.sink->message(MessageEvent{text, file, line, false, false});
@@ -62,20 +50,39 @@ void writeerr(DiagLayer& a, ErrKind k, std::string_view file, long line) {
 
 }  // namespace
 
-void errflag(DiagLayer& a, ErrKind k) {
-  // Saturate: a flag that wrapped to 0 would hide the error.
-  if (a.err.errflags[k] != UINT8_MAX) ++a.err.errflags[k];
+bool ErrorState::firsttime(bool pass2, ErrKind k, std::string_view file, long line) {
+  if (k >= ErrP) return true;
+  ErrPlace place{std::string(file), line, k};
+  if (!pass2) {
+    ++earlymsgs_[std::move(place)];
+    return true;
+  }
+  auto it = earlymsgs_.find(place);
+  if (it == earlymsgs_.end()) return true;
+  if (--it->second == 0) earlymsgs_.erase(it);
+  return false;
 }
 
-bool anyflag(const ErrorState& e) {
+void ErrorState::count(int k) {
+  errflags_[k] = 0;
+  if (errcounts_[k] != UINT32_MAX) ++errcounts_[k];
+  // Every counted error fails the run, whichever pass wrote its message.
+  exitstatus_ = 1;
+}
+
+bool ErrorState::any() const {
   // Asked at the end of every line: the twelve flags read as two words.
   static_assert(kErrKinds == 12);
   std::uint64_t low = 0;
   std::uint32_t high = 0;
-  std::memcpy(&low, e.errflags.data(), sizeof low);
-  std::memcpy(&high, e.errflags.data() + sizeof low, sizeof high);
+  std::memcpy(&low, errflags_.data(), sizeof low);
+  std::memcpy(&high, errflags_.data() + sizeof low, sizeof high);
   return (low | high) != 0;
 }
+
+void errflag(DiagLayer& a, ErrKind k) { a.err.raise(k); }
+
+bool anyflag(const ErrorState& e) { return e.any(); }
 
 void warn(DiagLayer& a, Warning w) {
   std::string_view file = placefile(a);
@@ -104,19 +111,13 @@ void reporterrs(DiagLayer& a) {
   if (!anyflag(a.err)) return;
   // P to G are left for pass 2, which clears every flag when it starts.
   for (int k = 0; k < ErrP; ++k) {
-    if (!a.err.errflags[k]) continue;
+    if (!a.err.flags()[k]) continue;
     errmsg(a, static_cast<ErrKind>(k));
-    a.err.errflags[k] = 0;
+    a.err.clear(k);
   }
 }
 
-void countflag(DiagLayer& a, int k) {
-  ErrorState& e = a.err;
-  e.errflags[k] = 0;
-  if (e.errcounts[k] != UINT32_MAX) ++e.errcounts[k];
-  // Every counted error fails the run, whichever pass wrote its message.
-  e.exitstatus = 1;
-}
+void countflag(DiagLayer& a, int k) { a.err.count(k); }
 
 void errpassstart(ErrorState& e) { dropflags(e); }
 
@@ -137,9 +138,9 @@ void PassOneFlags::line(const LineRecord& r) {
   // An error at a place of its own: its message, if pass 1 writes its
   // kind, and nothing left raised.
   for (int k = 0; k < kErrKinds; ++k) {
-    if (!a_.err.errflags[k]) continue;
+    if (!a_.err.flags()[k]) continue;
     if (k < ErrP) errmsgat(a_, static_cast<ErrKind>(k), r.file, r.line);
-    a_.err.errflags[k] = 0;
+    a_.err.clear(k);
   }
 }
 
@@ -164,7 +165,7 @@ void fatalname(DiagLayer& a, std::string_view msg, std::string_view name) {
 
 void writefailed(DiagLayer& a, std::string_view msg, std::string_view name) {
   filemsg(a, msg, name, false);
-  a.err.exitstatus = 1;
+  a.err.fail();
 }
 
 void fatalmsg(DiagLayer& a, std::string_view msg) { endrun(a, msg); }
@@ -176,7 +177,7 @@ void fatalmsg(DiagLayer& a, std::string_view msg, std::string_view arg) {
 
 void plainmsg(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg);
-  a.err.exitstatus = 1;
+  a.err.fail();
 }
 
 void refusal(DiagLayer& a, std::string_view msg) {

@@ -90,19 +90,47 @@ struct ErrPlace {
   auto operator<=>(const ErrPlace&) const = default;
 };
 
-struct ErrorState {
-  FlagSet errflags{};                                // the current line's flags
-  std::array<std::uint32_t, kErrKinds> errcounts{};  // counted in pass 2
-  int exitstatus = 0;                                // 1 once an error message went out
+class ErrorState {
+ public:
+  // The current line's flags, and the counts of pass 2.
+  const FlagSet& flags() const { return errflags_; }
+  const std::array<std::uint32_t, kErrKinds>& counts() const { return errcounts_; }
+  // 1 once an error message went out or an error was counted.
+  int exitstatus() const { return exitstatus_; }
+
+  // Raises the current line's flag of kind k (saturating: a flag that
+  // wrapped to 0 would hide the error).
+  void raise(int k) {
+    if (errflags_[k] != UINT8_MAX) ++errflags_[k];
+  }
+  void clear(int k) { errflags_[k] = 0; }
+  // The current line's flags go unreported: the line is only listed, not
+  // assembled (a stored macro body met again).
+  void dropflags() { errflags_.fill(0); }
+  // One raised flag of kind k counted and cleared; the run fails.
+  void count(int k);
+  // The run fails, though it may go on to its end.
+  void fail() { exitstatus_ = 1; }
+  // True while some flag of the current line is raised.
+  bool any() const;
+  // Whether a message of kind k at place is written: false for one of
+  // kinds B to M in pass 2 that pass 1 wrote already (its record is used
+  // up by this one). Pass 1 records each it writes.
+  bool firsttime(bool pass2, ErrKind k, std::string_view file, long line);
+
+ private:
+  friend struct TestPeer;
+  FlagSet errflags_{};                                // the current line's flags
+  std::array<std::uint32_t, kErrKinds> errcounts_{};  // counted in pass 2
+  int exitstatus_ = 0;
   // The messages of kinds B to M that pass 1 wrote, each with how often,
   // and not yet met again in pass 2: pass 2 writes one of these kinds only
   // for a flag beyond them (one that only pass 2 raises).
-  std::map<ErrPlace, unsigned> earlymsgs;
+  std::map<ErrPlace, unsigned> earlymsgs_;
 };
 
-// The current line's flags go unreported: the line is only listed, not
-// assembled (a stored macro body met again).
-inline void dropflags(ErrorState& e) { e.errflags.fill(0); }
+// The current line's flags go unreported (a stored macro body met again).
+inline void dropflags(ErrorState& e) { e.dropflags(); }
 
 // The base of a run: what every layer reads (the command line, the pass,
 // the standard streams) and reports through. The layers above compose on

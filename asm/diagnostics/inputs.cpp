@@ -6,22 +6,16 @@
 
 namespace quarl {
 
-namespace {
-
-// Once per file however often it is opened: an include read in both
-// passes, or included twice, is one dependency.
-void noteread(ReadLog& log, std::string_view name) {
+void ReadLog::note(std::string_view name) {
   std::string host = hostname(name);
-  if (std::find(log.names.begin(), log.names.end(), host) == log.names.end())
-    log.names.push_back(std::move(host));
+  if (std::find(names_.begin(), names_.end(), host) == names_.end())
+    names_.push_back(std::move(host));
 }
-
-}  // namespace
 
 FilePtr openread(DiagLayer& a, std::string_view name) {
   FilePtr f = a.files->openread(name);
   if (f) {
-    noteread(a.reads, name);
+    a.reads.note(name);
     a.sink->fileopened(name, hostname(name));
   }
   return f;

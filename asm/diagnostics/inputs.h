@@ -14,9 +14,16 @@ namespace quarl {
 
 struct DiagLayer;
 
-struct ReadLog {
+class ReadLog {
+ public:
+  // Notes a file opened by name, once however often it is opened: an
+  // include read in both passes, or included twice, is one dependency.
+  void note(std::string_view name);
   // Host names as opened, each once, first read first.
-  std::vector<std::string> names;
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
 };
 
 // Opens name for reading as it stands; null when it cannot be opened.

@@ -24,7 +24,7 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // created, so the source survives a mistyped command line.
 void refuseoverwrite(Assembler& a, bool listing) {
   Files& files = *a.files;
-  FileId source = files.id(a.src.srcstack[0].file.stream());
+  FileId source = files.id(a.src.mainfile().stream());
   if (a.opt.objout && samefile(files.id(a.opt.objname), source))
     fatalname(a, kMsgNoObject, a.opt.objname);
   if (listing && samefile(files.id(a.opt.listname), source))
@@ -43,7 +43,7 @@ bool isinput(const Assembler& a, const FileId& id) {
     return std::any_of(files.begin(), files.end(),
                        [&id](const FileId& f) { return samefile(f, id); });
   };
-  return in(a.src.inputs) || in(a.sym.inputs);
+  return in(a.src.inputs()) || in(a.sym.inputs());
 }
 
 // An output named for the file that standard output or standard error
@@ -118,8 +118,8 @@ void settleonfatal(Assembler& a) {
 // The files a symbol file must not overwrite: the inputs, the object and
 // the listing, and the standard streams when they are files.
 std::vector<FileId> ownfiles(const Assembler& a) {
-  std::vector<FileId> files = a.src.inputs;
-  files.insert(files.end(), a.sym.inputs.begin(), a.sym.inputs.end());
+  std::vector<FileId> files = a.src.inputs();
+  files.insert(files.end(), a.sym.inputs().begin(), a.sym.inputs().end());
   // The standard streams are the host's whatever files the run reads.
   for (const OutputFile* f : {&a.obj.file, &a.list.file})
     if (*f) files.push_back(f->target());
@@ -287,7 +287,7 @@ int assemble(Assembler& a) {
       runfiles.push_back(a.files->id(a.stmt.wsymname));
     writedeps(a, runfiles);
   }
-  return a.err.exitstatus;
+  return a.err.exitstatus();
 }
 
 int quarlmain(Assembler& a, int argc, const char* const* argv) {

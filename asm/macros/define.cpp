@@ -8,12 +8,7 @@ namespace quarl {
 
 namespace {
 
-// The formal parameters of a definition go back to plain names.
-void forgetparams(MacroLayer& a) {
-  for (Item* name : a.mac.formals)
-    if (name->kind == MACROPARM) name->kind = UNDEFSYM;
-  a.mac.formals.clear();
-}
+void forgetparams(MacroLayer& a) { a.mac.forgetformals(); }
 
 // Bodies are written at the end of the stored data, whatever an expansion
 // in progress is reading (a definition inside a macro body). A body that
@@ -46,14 +41,14 @@ int bodyname(MacroLayer& a, int c, bool store, bool& endm) {
   }
   if (!store) {
     const Item* k = findkeyword(lower);
-    endm = k && k->kind == ENDMOP;
+    endm = k && k->kind() == ENDMOP;
     return c;
   }
   int kind = findname(a, lower, 0);
   if (kind == MACROPARM) {
-    const Item* p = a.lex.tokval.item;
-    bodybyte(a, p->name[0] == '?' ? kMarkLocal : kMarkParam);
-    bodybyte(a, 'A' + p->value);
+    const Item* p = a.lex.tokval().item;
+    bodybyte(a, p->name()[0] == '?' ? kMarkLocal : kMarkParam);
+    bodybyte(a, 'A' + p->value());
   } else {
     for (char ch : text) bodybyte(a, static_cast<unsigned char>(ch));
   }
@@ -119,27 +114,36 @@ DefPlace defplace(const MacroLayer& a) { return {std::string(placefile(a)), plac
 // note, which has served (its Balance error is raised on the definition
 // line as pass 2 lists it).
 void bodydone(MacroLayer& a, const BodyEnd& end, const DefPlace& def) {
-  MacroState& m = a.mac;
-  if (a.pass2) {
-    if (m.bodynext < m.bodyends.size()) ++m.bodynext;
-    return;
-  }
-  m.bodyends.push_back(end);
-  if (!end.endm) errmsgat(a, ErrB, def.file, def.line);
+  a.mac.bodyread(a.pass2 != 0, end);
+  if (!a.pass2 && !end.endm) errmsgat(a, ErrB, def.file, def.line);
 }
 
 }  // namespace
 
+void MacroState::forgetformals() {
+  for (Item* name : formals_)
+    if (name->kind() == MACROPARM) setkind(*name, UNDEFSYM);
+  formals_.clear();
+}
+
+void MacroState::bodyread(bool pass2, const BodyEnd& end) {
+  if (pass2) {
+    if (bodynext_ < bodyends_.size()) ++bodynext_;
+    return;
+  }
+  bodyends_.push_back(end);
+}
+
 namespace macroactions {
 
 void droppending(MacroLayer& a) {
-  a.mac.argcount = 0;
+  a.mac.argcount_ = 0;
   forgetparams(a);
 }
 
 bool takedefline(MacroLayer& a) {
-  bool was = a.mac.defline;
-  a.mac.defline = false;
+  bool was = a.mac.defline_;
+  a.mac.defline_ = false;
   return was;
 }
 
@@ -148,83 +152,83 @@ bool defstart(MacroLayer& a, const Item* name) {
   // for a definition, its parameters behind: they must not number or
   // capture the parameters of this definition.
   droppending(a);
-  a.mac.defline = true;
-  return name->kind == UNDEFSYM;
+  a.mac.defline_ = true;
+  return name->kind() == UNDEFSYM;
 }
 
 void parameter(MacroLayer& a, Item* name) {
   setkind(*name, MACROPARM);
-  a.mac.formals.push_back(name);
-  checklimit(a, a.mac.argcount, kMacParams, kMsgTooManyParams);
-  setitem(*name, MACROPARM, a.mac.argcount++);
+  a.mac.formals_.push_back(name);
+  checklimit(a, a.mac.argcount_, kMacParams, kMsgTooManyParams);
+  setitem(*name, MACROPARM, a.mac.argcount_++);
 }
 
 void defbegin(MacroLayer& a, Item* name) {
-  a.mac.defline = false;
-  setitem(*name, MACROSYM, a.store.macbytes);
-  if (a.tellnames) a.sink->macro(MacroEvent{true, name->name, placefile(a), placeline(a)});
-  storeseek(a.store, static_cast<std::uint16_t>(a.store.macbytes));
+  a.mac.defline_ = false;
+  setitem(*name, MACROSYM, a.store.macbytes());
+  if (a.tellnames) a.sink->macro(MacroEvent{true, name->name(), placefile(a), placeline(a)});
+  storeseek(a.store, static_cast<std::uint16_t>(a.store.macbytes()));
 }
 
 void defbody(MacroLayer& a) {
   const DefPlace def = defplace(a);
   bodydone(a, readbody(a, true), def);
-  a.mac.argcount = 0;
+  a.mac.argcount_ = 0;
 }
 
 void callstart(MacroLayer& a, bool atstart) {
   MacroState& m = a.mac;
-  checklimit(a, a.exp.macdepth, kMacDepth, kMsgExpansionLevel);
+  checklimit(a, a.exp.macdepth(), kMacDepth, kMsgExpansionLevel);
   // Not current yet: while the arguments are read, markers still refer to
   // the enclosing expansion. A frame left by a rejected call line goes.
-  m.pending = std::make_unique<MacFrame>();
-  m.argcount = 0;  // a rejected call line may have left its count
+  m.pending_ = std::make_unique<MacFrame>();
+  m.argcount_ = 0;  // a rejected call line may have left its count
   startargs(a.lex, atstart);
 }
 
 void callrefused(MacroLayer& a) {
-  a.mac.pending.reset();
-  a.mac.argcount = 0;
+  a.mac.pending_.reset();
+  a.mac.argcount_ = 0;
   endargs(a.lex);
 }
 
 void argument(MacroLayer& a, const char* text) {
   MacroState& m = a.mac;
-  if (m.argcount < kMacParams) {
+  if (m.argcount_ < kMacParams) {
     std::size_t n = std::strlen(text) + 1;
     auto copy = std::make_unique<char[]>(n);
     std::memcpy(copy.get(), text, n);
-    m.pending->args[m.argcount] = std::move(copy);
+    m.pending_->args[m.argcount_] = std::move(copy);
   }
-  ++m.argcount;
+  ++m.argcount_;
 }
 
 void callready(MacroLayer& a, Item* name) {
   countref(*name);
   setargmode(a.lex, false);
-  a.mac.argcount = 0;
+  a.mac.argcount_ = 0;
 }
 
 void callenter(MacroLayer& a, Item* name) {
   MacroState& m = a.mac;
-  if (a.tellnames) a.sink->macro(MacroEvent{false, name->name, placefile(a), placeline(a)});
-  m.pending->seq = m.callseq++;
-  pushbody(a, std::move(m.pending), static_cast<std::uint16_t>(name->value));
+  if (a.tellnames) a.sink->macro(MacroEvent{false, name->name(), placefile(a), placeline(a)});
+  m.pending_->seq = m.callseq_++;
+  pushbody(a, std::move(m.pending_), static_cast<std::uint16_t>(name->value()));
 }
 
 }  // namespace macroactions
 
 void macpassstart(MacroState& m) {
-  m.pending.reset();
-  m.argcount = 0;
-  m.callseq = 0;
-  m.defline = false;
-  m.bodynext = 0;
+  m.pending_.reset();
+  m.argcount_ = 0;
+  m.callseq_ = 0;
+  m.defline_ = false;
+  m.bodynext_ = 0;
 }
 
 std::optional<BodyEnd> replaybody(MacroState& m) {
-  if (m.bodynext >= m.bodyends.size()) return std::nullopt;
-  return m.bodyends[m.bodynext++];
+  if (m.bodynext_ >= m.bodyends_.size()) return std::nullopt;
+  return m.bodyends_[m.bodynext_++];
 }
 
 void skipbody(MacroLayer& a) {

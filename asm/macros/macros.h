@@ -26,28 +26,73 @@ struct BodyEnd {
   bool endm = false;  // false: the end of the input ended it, with no endm
 };
 
-struct MacroState {
+// The macro statements (declared in full below), friends of MacroState.
+namespace macroactions {
+void droppending(MacroLayer& a);
+bool takedefline(MacroLayer& a);
+bool defstart(MacroLayer& a, const Item* name);
+void parameter(MacroLayer& a, Item* name);
+void defbegin(MacroLayer& a, Item* name);
+void defbody(MacroLayer& a);
+void callstart(MacroLayer& a, bool atstart);
+void callrefused(MacroLayer& a);
+void argument(MacroLayer& a, const char* text);
+void callready(MacroLayer& a, Item* name);
+void callenter(MacroLayer& a, Item* name);
+}  // namespace macroactions
+
+class MacroState {
+ public:
+  // Formals or arguments of the line being read.
+  std::int16_t argcount() const { return argcount_; }
+  // Macro calls of this pass.
+  unsigned long callseq() const { return callseq_; }
+  // The frame of the call whose arguments are being read, or null.
+  const MacFrame* pending() const { return pending_.get(); }
+
+  // The formal parameters of a definition go back to plain names.
+  void forgetformals();
+  // A body has been read: pass 1 notes where it ended, pass 2 steps past
+  // the note, which has served.
+  void bodyread(bool pass2, const BodyEnd& end);
+
+  friend void macpassstart(MacroState& m);
+  friend std::optional<BodyEnd> replaybody(MacroState& m);
+  friend void macroactions::droppending(MacroLayer& a);
+  friend bool macroactions::takedefline(MacroLayer& a);
+  friend bool macroactions::defstart(MacroLayer& a, const Item* name);
+  friend void macroactions::parameter(MacroLayer& a, Item* name);
+  friend void macroactions::defbegin(MacroLayer& a, Item* name);
+  friend void macroactions::defbody(MacroLayer& a);
+  friend void macroactions::callstart(MacroLayer& a, bool atstart);
+  friend void macroactions::callrefused(MacroLayer& a);
+  friend void macroactions::argument(MacroLayer& a, const char* text);
+  friend void macroactions::callready(MacroLayer& a, Item* name);
+  friend void macroactions::callenter(MacroLayer& a, Item* name);
+
+ private:
+  friend struct TestPeer;
   // The frame of the call whose arguments are being read: it joins the
   // reader's frames when the call line is complete. Kept apart, because the
   // argument reader may end the enclosing expansion meanwhile.
-  std::unique_ptr<MacFrame> pending;
-  std::int16_t argcount = 0;  // formals or arguments of the line being read
+  std::unique_ptr<MacFrame> pending_;
+  std::int16_t argcount_ = 0;  // formals or arguments of the line being read
   // The names made formals since they were last forgotten, so that
   // forgetting them does not walk the whole item table: a rejected line
   // forgets them too, and bad input has many.
-  std::vector<Item*> formals;
+  std::vector<Item*> formals_;
   // Wide enough that a pass may make far more calls than 32,767 and keep
   // its invented names unique.
-  unsigned long callseq = 0;  // macro calls of this pass
+  unsigned long callseq_ = 0;  // macro calls of this pass
   // The line being read began as a definition (a name, then macro): a body
   // follows it even when the line is refused.
-  bool defline = false;
+  bool defline_ = false;
   // Pass 1 reads every body up to the word endm wherever it stands; pass 2
   // reads bodies with the lexer, which does not see that word in a comment
   // or spelt with '$'. So pass 1 notes where each body ended, in the order
   // the definition lines came, and pass 2 ends each on the same line.
-  std::vector<BodyEnd> bodyends;
-  std::size_t bodynext = 0;  // pass 2: the next of them
+  std::vector<BodyEnd> bodyends_;
+  std::size_t bodynext_ = 0;  // pass 2: the next of them
 };
 
 // Start of a pass: no call or definition line in progress, calls counted

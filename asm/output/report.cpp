@@ -43,7 +43,7 @@ void finalreport(OutputLayer& a) {
   // Summed wide: twelve saturated 32-bit counts would wrap, and a total
   // that wraps to 0 would pass a failed run off as clean.
   unsigned long long total = 0;
-  for (std::uint32_t n : e.errcounts) total += n;
+  for (std::uint32_t n : e.counts()) total += n;
   if (total != 0) {
     std::fprintf(f, kFmtErrorHeading, total, plural(total));
     l.pageline += kErrorHeadingLines;
@@ -52,7 +52,7 @@ void finalreport(OutputLayer& a) {
     l.pageline += kStatisticsLines;
   }
   for (int k = 0; k < kErrKinds; ++k) {
-    const unsigned long n = e.errcounts[k];
+    const unsigned long n = e.counts()[k];
     if (n == 0) continue;
     paginate(a);
     if (a.opt.terse)
@@ -63,17 +63,17 @@ void finalreport(OutputLayer& a) {
 
   if (l.pageline > kTotalsRoom) ejectpage(a);
   paginate(a);
-  const unsigned symbols = u16(a.items.itemcount);
+  const unsigned symbols = u16(a.items.itemcount());
   const unsigned long bytes = a.obj.bytecount;
   std::fprintf(f, kFmtTotals, symbols, plural(symbols), bytes, plural(bytes));
   l.pageline += kTotalsLines;
 
-  if (a.store.macbytes == 0) return;
+  if (a.store.macbytes() == 0) return;
   if (l.pageline > kMacroRoom) ejectpage(a);
   paginate(a);
   // inventcount runs on through both passes, which invent the same names.
-  const unsigned long calls = a.mac.callseq, invented = a.exp.inventcount / 2;
-  const unsigned stored = u16(a.store.macbytes);
+  const unsigned long calls = a.mac.callseq(), invented = a.exp.inventcount() / 2;
+  const unsigned stored = u16(a.store.macbytes());
   std::fprintf(f, kFmtMacros, calls, plural(calls), stored, plural(stored), invented,
                plural(invented));
   l.pageline += kMacroLines;

@@ -17,17 +17,17 @@ constexpr char kHeading[] = "\n\n\nSymbol Table:\n\n";
 constexpr char kFmtEntry[] = "%-15s%c%4x%c    ";
 
 void entry(std::FILE* f, const Item& it) {
-  const bool equate = it.kind == EQUSYM || it.kind == DEFLSYM;
-  std::fprintf(f, kFmtEntry, it.name, equate ? '=' : ' ',
-               static_cast<unsigned>(static_cast<std::uint16_t>(it.value)),
-               it.refs == 0 ? '+' : ' ');
+  const bool equate = it.kind() == EQUSYM || it.kind() == DEFLSYM;
+  std::fprintf(f, kFmtEntry, it.name(), equate ? '=' : ' ',
+               static_cast<unsigned>(static_cast<std::uint16_t>(it.value())),
+               it.refs() == 0 ? '+' : ' ');
 }
 
 }  // namespace
 
 void symlist(OutputLayer& a) {
   const ItemTable& t = a.items;
-  if (t.itemcount == 0) return;
+  if (t.itemcount() == 0) return;
 
   const int count = packitems(a.items);
 
@@ -42,7 +42,7 @@ void symlist(OutputLayer& a) {
     paginate(a);
     for (int j = 0; j < kColumns; ++j) {
       const int k = i + rows * j;
-      if (k < count) entry(l.stream, t.slots[k]);
+      if (k < count) entry(l.stream, t.slots()[k]);
     }
     std::fputc('\n', l.stream);
   }

@@ -37,7 +37,7 @@ void handline(ParseLayer& a, const LineRecord& r) {
   Sink& sink = *a.sink;
   sink.line(r);
   for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k)
-    if (a.err.errflags[k]) sink.flag(r, k);
+    if (a.err.flags()[k]) sink.flag(r, k);
   sink.lineend(r);
 }
 

@@ -137,7 +137,7 @@ stmt
       /* The stored definition reads on to the line after its endm; that
        * line's first token is the lookahead the parser goes on with. */
       yychar = macstored(a, $1.item);
-      yylval = quarl::tokenval(yychar, a.lex.tokval.num, a.lex.tokval.item, a.lex.tokval.str);
+      yylval = quarl::tokenval(yychar, a.lex.tokval().num, a.lex.tokval().item, a.lex.tokval().str);
     }
   | MACROSYM callstart actuals '\n'         { maccall(a, $1.item); }
   /* The argument reader gives the keyword macro only as the first word
@@ -419,7 +419,7 @@ static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
   a.recovery.lastnl = t == '\n';
   // An equ's expression starts with no undefined symbol seen.
   if (t == quarl::EQUOP) quarl::forgetforward(a.stmt);
-  const quarl::TokVal& v = a.lex.tokval;
+  const quarl::TokVal& v = a.lex.tokval();
   *lval = quarl::tokenval(t, v.num, v.item, v.str);
   return t;
 }

@@ -37,7 +37,7 @@ constexpr bool kForced = true;
 
 void deflabel(ParseLayer& a, Item* s) {
   tellsymbol(a, *s, true);
-  switch (s->kind) {
+  switch (s->kind()) {
     case UNDEFSYM:
       if (a.pass2) {
         errflag(a, ErrP);
@@ -48,7 +48,7 @@ void deflabel(ParseLayer& a, Item* s) {
     case LABELSYM:
       if (!a.pass2)
         multiple(a, s);
-      else if (s->value != s16(a.stmt.loccnt))
+      else if (s->value() != s16(a.stmt.loccnt))
         errflag(a, ErrP);
       break;
     default: multiple(a, s);
@@ -65,7 +65,7 @@ void labelonly(ParseLayer& a, const Item* label) {
 void defequ(ParseLayer& a, Item* s, Val v) {
   if (!a.pass2) setfwdref(*s, a.stmt.fwdseen);
   forgetforward(a.stmt);
-  if (s->kind == UNDEFSYM || s->kind == OLDEQUSYM) {
+  if (s->kind() == UNDEFSYM || s->kind() == OLDEQUSYM) {
     setitem(*s, EQUSYM, v.num);
     tellsymbol(a, *s, true);
   } else {
@@ -75,7 +75,7 @@ void defequ(ParseLayer& a, Item* s, Val v) {
 }
 
 void defdefl(ParseLayer& a, Item* s, Val v) {
-  if (definable(s->kind, DEFLSYM)) {
+  if (definable(s->kind(), DEFLSYM)) {
     setitem(*s, DEFLSYM, v.num);
     tellsymbol(a, *s, true);
   } else {
@@ -85,13 +85,13 @@ void defdefl(ParseLayer& a, Item* s, Val v) {
 }
 
 void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y) {
-  if (definable(s->kind, DEFLSYM)) {
+  if (definable(s->kind(), DEFLSYM)) {
     setitem(*s, DEFLSYM, which ? std::max(x.num, y.num) : std::min(x.num, y.num));
     tellsymbol(a, *s, true);
   } else {
     multiple(a, s);
   }
-  listcode(a, static_cast<std::uint16_t>(s->value));
+  listcode(a, static_cast<std::uint16_t>(s->value()));
 }
 
 void endstmt(ParseLayer& a, const Val* start) {
@@ -403,12 +403,12 @@ Val exprsym(ParseLayer& a, int kind, Item* s) {
       return Val{0, true, {nullptr}};
     case OLDEQUSYM:
       use(s);
-      if (s->fwdref) errflag(a, ErrR);
+      if (s->fwdref()) errflag(a, ErrR);
       break;
     case MULTISYM: break;
     default: use(s);
   }
-  return exprnum(s->value);
+  return exprnum(s->value());
 }
 
 Val exprerror(ParseLayer& a) {

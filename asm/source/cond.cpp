@@ -7,21 +7,18 @@ namespace quarl {
 namespace {
 
 void checklevel(SourceLayer& a) {
-  checklimit(a, a.cond.condtop + 1, kCondLevels, kMsgTooManyIfs);
+  checklimit(a, a.cond.condtop() + 1, kCondLevels, kMsgTooManyIfs);
 }
 
-// Opens a level, skipped when skip is not 0, and remembers where its if
-// stands.
-void openlevel(SourceLayer& a, std::uint8_t skip) {
-  CondState& c = a.cond;
-  checklevel(a);
-  c.condstack[++c.condtop] = skip;
-  IfPlace& p = c.ifplace[c.condtop];
-  p.file = a.src.current().name;
-  p.line = curline(a.src);
-}
+// Where the if being read stands.
+IfPlace here(SourceLayer& a) { return IfPlace{std::string(a.src.current().name), curline(a.src)}; }
 
 }  // namespace
+
+void CondState::open(std::uint8_t skip, IfPlace place) {
+  condstack_[++condtop_] = skip;
+  ifplace_[condtop_] = std::move(place);
+}
 
 bool condif(SourceLayer& a, bool value) {
   CondState& c = a.cond;
@@ -29,59 +26,62 @@ bool condif(SourceLayer& a, bool value) {
   checklevel(a);
   std::uint8_t outcome = value ? 0 : 1;
   if (!a.pass2) {
-    checklimit(a, c.ifcount, kIfRecords, kMsgTooManyIfsRecord);
-    c.ifrecord[c.ifcount++] = outcome;
-    openlevel(a, outcome);
+    checklimit(a, c.ifcount_, kIfRecords, kMsgTooManyIfsRecord);
+    c.ifrecord_[c.ifcount_++] = outcome;
+    c.open(outcome, here(a));
     return true;
   }
-  bool known = c.ifpos < c.ifcount;
-  std::uint8_t recorded = known ? c.ifrecord[c.ifpos++] : outcome;
-  openlevel(a, recorded);
+  bool known = c.ifpos_ < c.ifcount_;
+  std::uint8_t recorded = known ? c.ifrecord_[c.ifpos_++] : outcome;
+  c.open(recorded, here(a));
   return known && recorded == outcome;
 }
 
-void pushskip(SourceLayer& a) { openlevel(a, 1); }
+void pushskip(SourceLayer& a) {
+  checklevel(a);
+  a.cond.open(1, here(a));
+}
 
 void condelse(CondState& c) {
-  c.condstack[c.condtop] = c.condstack[c.condtop] ? 0 : 1;
-  if (c.condtop == 0) c.baseelse.reset();
+  c.condstack_[c.condtop_] = c.condstack_[c.condtop_] ? 0 : 1;
+  if (c.condtop_ == 0) c.baseelse_.reset();
 }
 
 void condelse(SourceLayer& a) {
   CondState& c = a.cond;
   condelse(c);
-  if (c.condtop == 0 && skipping(c)) c.baseelse = IfPlace{a.src.current().name, curline(a.src)};
+  if (c.condtop_ == 0 && skipping(c)) c.baseelse_ = IfPlace{a.src.current().name, curline(a.src)};
 }
 
 bool condendif(CondState& c) {
-  if (c.condtop == 0) return false;
-  --c.condtop;
+  if (c.condtop_ == 0) return false;
+  --c.condtop_;
   return true;
 }
 
 bool outerassembled(const CondState& c) {
-  for (int i = 0; i < c.condtop; ++i)
-    if (c.condstack[i] != 0) return false;
+  for (int i = 0; i < c.condtop_; ++i)
+    if (c.condstack_[i] != 0) return false;
   return true;
 }
 
 std::optional<IfPlace> condend(CondState& c) {
   std::optional<IfPlace> open;
-  if (c.condtop != 0)
-    open = c.ifplace[c.condtop];
+  if (c.condtop_ != 0)
+    open = c.ifplace_[c.condtop_];
   else if (skipping(c))
-    open = c.baseelse;
-  c.condtop = 0;
-  c.condstack[0] = 0;
-  c.baseelse.reset();
+    open = c.baseelse_;
+  c.condtop_ = 0;
+  c.condstack_[0] = 0;
+  c.baseelse_.reset();
   return open;
 }
 
 void condpassstart(CondState& c) {
-  c.condtop = 0;
-  c.condstack[0] = 0;
-  c.baseelse.reset();
-  c.ifpos = 0;
+  c.condtop_ = 0;
+  c.condstack_[0] = 0;
+  c.baseelse_.reset();
+  c.ifpos_ = 0;
 }
 
 }  // namespace quarl

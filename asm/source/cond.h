@@ -23,22 +23,40 @@ struct IfPlace {
   long line = 0;
 };
 
-struct CondState {
-  std::array<std::uint8_t, kCondLevels> condstack{};  // non-zero: skipping
-  int condtop = 0;
+class CondState {
+ public:
+  // The number of open if levels above the base.
+  int condtop() const { return condtop_; }
+
+  friend bool skipping(const CondState& c);
+  friend bool condif(SourceLayer& a, bool value);
+  friend void pushskip(SourceLayer& a);
+  friend void condelse(CondState& c);
+  friend void condelse(SourceLayer& a);
+  friend bool condendif(CondState& c);
+  friend bool outerassembled(const CondState& c);
+  friend std::optional<IfPlace> condend(CondState& c);
+  friend void condpassstart(CondState& c);
+
+ private:
+  // Opens a level, skipped when skip is not 0, for the if at place.
+  void open(std::uint8_t skip, IfPlace place);
+
+  std::array<std::uint8_t, kCondLevels> condstack_{};  // non-zero: skipping
+  int condtop_ = 0;
   // The if that opened each level, for the one still open when a pass ends.
-  std::array<IfPlace, kCondLevels> ifplace{};
-  std::array<std::uint8_t, kIfRecords> ifrecord{};  // pass 1's outcomes, 1: false
-  int ifcount = 0;                                  // outcomes recorded in pass 1
-  int ifpos = 0;                                    // next outcome to replay in pass 2
+  std::array<IfPlace, kCondLevels> ifplace_{};
+  std::array<std::uint8_t, kIfRecords> ifrecord_{};  // pass 1's outcomes, 1: false
+  int ifcount_ = 0;                                  // outcomes recorded in pass 1
+  int ifpos_ = 0;                                    // next outcome to replay in pass 2
   // The else statement that left the base level skipping, while it does:
   // with no if of its own, it skips to the end of the input unless another
   // else comes.
-  std::optional<IfPlace> baseelse;
+  std::optional<IfPlace> baseelse_;
 };
 
 // Lines are skipped while the top of the condition stack is non-zero.
-inline bool skipping(const CondState& c) { return c.condstack[c.condtop] != 0; }
+inline bool skipping(const CondState& c) { return c.condstack_[c.condtop_] != 0; }
 
 // An if statement whose expression is value: pass 1 records the outcome
 // and opens its level; pass 2 opens the level pass 1 recorded, so both

@@ -15,8 +15,8 @@ namespace {
 // the body's final 0 would, and the run fails: the rest of that body is
 // lost. The read starts from readpos, so a body stored meanwhile (a
 // definition inside the expansion) does not move it.
-int fetchbyte(SourceLayer& a) {
-  int b = storeget(a.store, a.exp.readpos++);
+int fetchbyte(SourceLayer& a, std::uint16_t& readpos) {
+  int b = storeget(a.store, readpos++);
   if (b == -1) {
     plainmsg(a, kMsgBadMacroRead);
     return 0;
@@ -27,13 +27,13 @@ int fetchbyte(SourceLayer& a) {
 }  // namespace
 
 int macinput(SourceLayer& a) {
-  int b = fetchbyte(a);
+  int b = fetchbyte(a, a.exp.readpos_);
   if (b != kMarkParam && b != kMarkLocal) return b;
-  int index = fetchbyte(a) - 'A';
+  int index = fetchbyte(a, a.exp.readpos_) - 'A';
   // A marker that no capture wrote (symbol-file data may hold any byte
   // after it) names no parameter and inserts nothing.
   if (index < 0 || index >= kMacParams) return kStartOver;
-  MacFrame* frame = a.exp.current();
+  const MacFrame* frame = a.exp.current();
   if (const char* arg = frame->args[index].get())
     inserttext(a.src, arg);
   else if (b == kMarkLocal) {
@@ -45,22 +45,22 @@ int macinput(SourceLayer& a) {
 
 void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start) {
   Expansion& e = a.exp;
-  frame->savedpos = e.readpos;
+  frame->savedpos = e.readpos_;
   frame->from = Origin{Origin::Kind::call, std::string(placefile(a)), placeline(a)};
-  e.framestack[e.macdepth++] = std::move(frame);
+  e.framestack_[e.macdepth_++] = std::move(frame);
   enterinput(a.src, Input::body);
-  e.readpos = start;
+  e.readpos_ = start;
   storeseek(a.store, start);
 }
 
 void macpop(SourceLayer& a) {
   Expansion& e = a.exp;
-  std::unique_ptr<MacFrame>& frame = e.framestack[e.macdepth - 1];
-  e.readpos = frame->savedpos;
+  std::unique_ptr<MacFrame>& frame = e.framestack_[e.macdepth_ - 1];
+  e.readpos_ = frame->savedpos;
   frame.reset();
-  --e.macdepth;
+  --e.macdepth_;
   leaveinput(a.src);
-  storeseek(a.store, e.readpos);
+  storeseek(a.store, e.readpos_);
   // The 0 that ended the body went into the line buffer; it is no text.
   droplastchar(a.src);
 }
@@ -70,16 +70,16 @@ void exppassstart(SourceLayer& a) {
   // A pass may end inside an expansion (a NUL or an end statement in a
   // file that a body included): its frames, and the argument text being
   // inserted from them, go.
-  for (auto& frame : e.framestack) frame.reset();
-  e.macdepth = 0;
-  e.readpos = 0;
+  for (auto& frame : e.framestack_) frame.reset();
+  e.macdepth_ = 0;
+  e.readpos_ = 0;
   dropinsert(a.src);
 }
 
 const char* inventname(Expansion& e, int index, unsigned long seq) {
-  ++e.inventcount;
-  std::snprintf(e.invented, sizeof e.invented, kInventedFormat, 'a' + index, seq);
-  return e.invented;
+  ++e.inventcount_;
+  std::snprintf(e.invented_, sizeof e.invented_, kInventedFormat, 'a' + index, seq);
+  return e.invented_;
 }
 
 }  // namespace quarl

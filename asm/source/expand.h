@@ -32,15 +32,32 @@ struct MacFrame {
   Origin from;  // the call
 };
 
-struct Expansion {
-  std::uint16_t readpos = 0;  // the next body byte to read
-  int macdepth = 0;
-  std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack;
+class Expansion {
+ public:
+  // The expansions in progress.
+  int macdepth() const { return macdepth_; }
   // Names invented in both passes (they invent the same ones).
-  unsigned long inventcount = 0;
-  char invented[kInventLen] = {};
+  unsigned long inventcount() const { return inventcount_; }
+  // The innermost call's frame; null when no body is being read.
+  // The frame of the i-th expansion entered, 0 the outermost.
+  const MacFrame* frameat(int i) const { return framestack_[i].get(); }
+  const MacFrame* current() const {
+    return macdepth_ > 0 ? framestack_[macdepth_ - 1].get() : nullptr;
+  }
 
-  MacFrame* current() { return macdepth > 0 ? framestack[macdepth - 1].get() : nullptr; }
+  friend int macinput(SourceLayer& a);
+  friend void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start);
+  friend void macpop(SourceLayer& a);
+  friend void exppassstart(SourceLayer& a);
+  friend const char* inventname(Expansion& e, int index, unsigned long seq);
+
+ private:
+  friend struct TestPeer;
+  std::uint16_t readpos_ = 0;  // the next body byte to read
+  int macdepth_ = 0;
+  std::array<std::unique_ptr<MacFrame>, kMacDepth> framestack_;
+  unsigned long inventcount_ = 0;
+  char invented_[kInventLen] = {};
 };
 
 // What macinput returns after inserting text in the reader: it starts over.

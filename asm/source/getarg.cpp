@@ -22,7 +22,7 @@ int quotedarg(SourceLayer& a) {
       c = srcgetc(a);
       if (c != '\'') {
         pushback(a.src, c);
-        ++a.lex.argseen;
+        a.lex.countarg();
         return macroarg(a, text);
       }
     } else if (c == '\n' || c == 0) {
@@ -54,11 +54,11 @@ int unquotedarg(SourceLayer& a, int first, bool keywordfirst) {
     checklimit(a, static_cast<long long>(text.size()), kStrText, kMsgArgRunaway);
     text += static_cast<char>(c);
   }
-  ++a.lex.argseen;
+  a.lex.countarg();
   if (keywordfirst) {
     const Item* k = leadingkeyword(text);
-    if (k && k->kind == MACROOP) {
-      a.lex.tokval.num = k->value;
+    if (k && k->kind() == MACROOP) {
+      a.lex.setnum(k->value());
       return MACROOP;
     }
   }
@@ -69,23 +69,23 @@ int unquotedarg(SourceLayer& a, int first, bool keywordfirst) {
 
 int getarg(SourceLayer& a) {
   settext(a.lex, "");
-  const bool keywordfirst = a.lex.firstarg;
-  a.lex.firstarg = false;
+  const bool keywordfirst = a.lex.firstarg_;
+  a.lex.firstarg_ = false;
   int c;
   do c = srcgetc(a);
   while (isblank(c));
   if (c == 0 && expanding(a)) macpop(a);
   if (c == 0 || c == '\n' || c == ';') {
-    a.lex.argseen = 0;
+    a.lex.argseen_ = 0;
     return skiprest(a, c);
   }
   if (c == '\'') return quotedarg(a);
   if (c == ',') {
-    if (a.lex.argseen) {
-      a.lex.argseen = 0;
+    if (a.lex.argseen_) {
+      a.lex.argseen_ = 0;
       return ',';
     }
-    ++a.lex.argseen;
+    a.lex.countarg();
     return macroarg(a, {});
   }
   return unquotedarg(a, c, keywordfirst);

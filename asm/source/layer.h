@@ -48,26 +48,26 @@ struct SourceLayer : SymbolLayer {
 // as does a character pushed back.
 inline int srcgetc(SourceLayer& a) {
   SourceState& s = a.src;
-  if (s.backchar != -1) {
-    const int c = s.backchar;
-    s.backchar = -1;
+  if (s.backchar_ != -1) {
+    const int c = s.backchar_;
+    s.backchar_ = -1;
     return c;
   }
-  if (s.pendtext == nullptr && s.readstack[s.readtop] == Input::file && !s.capturing && !s.atnul &&
-      s.linelen < kLineMax) {
-    SourceEntry& e = s.srcstack[s.depth];
+  if (s.pendtext_ == nullptr && s.readstack_[s.readtop_] == Input::file && !s.capturing_ && !s.atnul_ &&
+      s.linelen_ < kLineMax) {
+    SourceEntry& e = s.srcstack_[s.depth_];
     const int c = e.file.peekplain();
     if (c > 0) {
       e.file.skip();
       if (c == '\n') {
         ++e.lineno;
-        s.blankcount = 0;
+        s.blankcount_ = 0;
         e.atlinestart = true;
       } else {
-        if (c == '\t' || c == ' ') ++s.blankcount;
+        if (c == '\t' || c == ' ') ++s.blankcount_;
         e.atlinestart = false;
       }
-      s.linebuf[s.linelen++] = static_cast<char>(c);
+      s.linebuf_[s.linelen_++] = static_cast<char>(c);
       return c;
     }
   }
@@ -87,16 +87,16 @@ constexpr bool plainbyte(int c) {
 // end, a full line). A character pushed back comes before them.
 inline std::span<const unsigned char> srcspanafterback(const SourceLayer& a) {
   const SourceState& s = a.src;
-  if (s.pendtext != nullptr || s.readstack[s.readtop] != Input::file || s.capturing || s.atnul ||
-      s.linelen >= kLineMax)
+  if (s.pendtext_ != nullptr || s.readstack_[s.readtop_] != Input::file || s.capturing_ || s.atnul_ ||
+      s.linelen_ >= kLineMax)
     return {};
-  std::span<const unsigned char> run = s.srcstack[s.depth].file.buffered();
-  return run.first(std::min(run.size(), kLineMax - s.linelen));
+  std::span<const unsigned char> run = s.srcstack_[s.depth_].file.buffered();
+  return run.first(std::min(run.size(), kLineMax - s.linelen_));
 }
 
 // The same when no character is pushed back, else empty.
 inline std::span<const unsigned char> srcspan(const SourceLayer& a) {
-  if (a.src.backchar != -1) return {};
+  if (a.src.backchar() != -1) return {};
   return srcspanafterback(a);
 }
 
@@ -105,12 +105,12 @@ inline std::span<const unsigned char> srcspan(const SourceLayer& a) {
 inline void srctake(SourceLayer& a, std::size_t n, int blanks) {
   if (n == 0) return;
   SourceState& s = a.src;
-  SourceEntry& e = s.srcstack[s.depth];
+  SourceEntry& e = s.srcstack_[s.depth_];
   const unsigned char* from = e.file.buffered().data();
-  char* to = s.linebuf.data() + s.linelen;
+  char* to = s.linebuf_.data() + s.linelen_;
   for (std::size_t i = 0; i < n; ++i) to[i] = static_cast<char>(from[i]);
-  s.linelen += n;
-  s.blankcount += blanks;
+  s.linelen_ += n;
+  s.blankcount_ += blanks;
   e.atlinestart = false;
   e.file.skip(n);
 }

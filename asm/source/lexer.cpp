@@ -9,6 +9,33 @@
 
 namespace quarl {
 
+// The string buffer of the token being read (a friend of LexState).
+class StrBuf {
+ public:
+  StrBuf(SourceLayer& a, std::size_t limit, const char* fullmsg)
+      : a_(a), buf_(a.lex.strbuf_), limit_(limit), full_(fullmsg) {}
+
+  void put(int c) {
+    checklimit(a_, static_cast<long long>(len_), static_cast<long long>(limit_), full_);
+    buf_[len_++] = static_cast<char>(c);
+  }
+  // put() where the caller knows there is room.
+  void putinroom(int c) { buf_[len_++] = static_cast<char>(c); }
+  std::size_t size() const { return len_; }
+  void cut(std::size_t n) { len_ = n; }
+  std::string_view text() {
+    buf_[len_] = '\0';
+    return {buf_.data(), len_};
+  }
+
+ private:
+  SourceLayer& a_;
+  std::array<char, kStrBuf>& buf_;
+  std::size_t limit_;
+  const char* full_;
+  std::size_t len_ = 0;
+};
+
 namespace {
 
 constexpr std::array<bool, 128> makenumcont() {
@@ -35,33 +62,6 @@ constexpr std::array<unsigned char, 256> makenamecont() {
   return t;
 }
 constexpr std::array<unsigned char, 256> kNameCont = makenamecont();
-
-// The string buffer of the token being read.
-class StrBuf {
- public:
-  StrBuf(SourceLayer& a, std::size_t limit, const char* fullmsg)
-      : a_(a), buf_(a.lex.strbuf), limit_(limit), full_(fullmsg) {}
-
-  void put(int c) {
-    checklimit(a_, static_cast<long long>(len_), static_cast<long long>(limit_), full_);
-    buf_[len_++] = static_cast<char>(c);
-  }
-  // put() where the caller knows there is room.
-  void putinroom(int c) { buf_[len_++] = static_cast<char>(c); }
-  std::size_t size() const { return len_; }
-  void cut(std::size_t n) { len_ = n; }
-  std::string_view text() {
-    buf_[len_] = '\0';
-    return {buf_.data(), len_};
-  }
-
- private:
-  SourceLayer& a_;
-  std::array<char, kStrBuf>& buf_;
-  std::size_t limit_;
-  const char* full_;
-  std::size_t len_ = 0;
-};
 
 bool namepart(int c) {
   CharClass k = charclass(c);
@@ -110,7 +110,7 @@ bool roomfordigit(unsigned value, unsigned radix, int digit) {
 }
 
 int numlit(SourceLayer& a, unsigned value) {
-  a.lex.tokval.num = static_cast<std::int16_t>(value);
+  a.lex.setnum(static_cast<std::int16_t>(value));
   return NUMLIT;
 }
 
@@ -166,17 +166,17 @@ int readstring(SourceLayer& a, int quote) {
     str.put(c);
   }
   std::string_view text = str.text();
-  TokVal& v = a.lex.tokval;
+  LexState& lex = a.lex;
   if (text.size() >= 3) {
-    v.str = text.data();
+    lex.setstr(text.data());
     return QSTRING;
   }
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   if (text.size() == 2) {
-    v.num = static_cast<std::int16_t>(byte(1) * 256 + byte(0));
+    lex.setnum(static_cast<std::int16_t>(byte(1) * 256 + byte(0)));
     return CHAR2;
   }
-  v.num = text.empty() ? 0 : static_cast<std::int8_t>(byte(0));
+  lex.setnum(text.empty() ? 0 : static_cast<std::int8_t>(byte(0)));
   return CHAR1;
 }
 
@@ -196,7 +196,7 @@ int fasttoken(SourceLayer& a) {
   const unsigned char* const end = begin + run.size();
   const unsigned char* p = begin;
   int blanks = 0;
-  int c = s.backchar;
+  int c = s.backchar();
   const bool fromback = c != -1 && c != ' ' && c != '\t';
   if (!fromback) {
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
@@ -206,7 +206,7 @@ int fasttoken(SourceLayer& a) {
   }
   // Reads what was scanned, up to p.
   auto take = [&] {
-    s.backchar = -1;
+    s.dropback();
     srctake(a, static_cast<std::size_t>(p - begin), blanks);
   };
   // Reads the character after a name or number and keeps it for the next
@@ -264,7 +264,7 @@ int fasttoken(SourceLayer& a) {
 
 // The next token as the characters give it.
 int readtoken(SourceLayer& a) {
-  if (a.lex.argmode) return getarg(a);
+  if (a.lex.argmode()) return getarg(a);
   if (int t = fasttoken(a); t != kSlowToken) return t;
   for (;;) {
     int c = srcgetc(a);
@@ -286,7 +286,7 @@ int readtoken(SourceLayer& a) {
       case ClassPunct:
         if (skipping(a.cond)) return skiprest(a, c);
         if (c == '"') return readstring(a, c);
-        if (c == '\'') return a.lex.quotemode ? '\'' : readstring(a, c);
+        if (c == '\'') return a.lex.quotemode() ? '\'' : readstring(a, c);
         if (c == ';') return skiprest(a, c);
         return c;
     }
@@ -396,27 +396,27 @@ std::string nametext(std::string_view text) {
 }
 
 void lexpassstart(LexState& lex) {
-  lex.argmode = false;
-  lex.firstarg = false;
+  lex.argmode_ = false;
+  lex.firstarg_ = false;
   // Left as the previous pass ended it, a leading comma of the first call
   // would be a separator in one pass and an empty argument in the other.
-  lex.argseen = 0;
-  lex.field = Field::linestart;
+  lex.argseen_ = 0;
+  lex.field_ = Field::linestart;
 }
 
 void settext(LexState& lex, std::string_view text) {
   std::size_t n = std::min(text.size(), kStrMax);
-  std::copy_n(text.begin(), n, lex.strbuf.begin());
-  lex.strbuf[n] = '\0';
-  lex.tokval.str = lex.strbuf.data();
+  std::copy_n(text.begin(), n, lex.strbuf_.begin());
+  lex.strbuf_[n] = '\0';
+  lex.tokval_.str = lex.strbuf_.data();
 }
 
 int nexttoken(SourceLayer& a) {
   int t = readtoken(a);
   // A last line without its line feed: the grammar ends every statement
   // with one.
-  if (t == 0 && a.lex.field != Field::linestart) t = NL;
-  a.lex.field = nextfield(a.lex.field, t);
+  if (t == 0 && a.lex.field_ != Field::linestart) t = NL;
+  a.lex.field_ = nextfield(a.lex.field_, t);
   return t;
 }
 
@@ -434,25 +434,25 @@ int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash
     if (!symbol) return 0;
     item = symbol;
   }
-  if (item->kind == ALUOP && a.src.blankcount >= 2 && !inopfield(a.lex)) {
+  if (item->kind() == ALUOP && a.src.blankcount() >= 2 && !inopfield(a.lex)) {
     // and, xor and or after two blanks are expression operators, except
     // in the operation field, where no operator can stand.
-    switch (item->value) {
+    switch (item->value()) {
       case 4: return '&';
       case 5: return '^';
       case 6: return '|';
     }
   }
   if (skipping(a.cond)) {
-    bool ends = item->kind == ENDIFOP || (item->kind == ELSEOP && outerassembled(a.cond));
+    bool ends = item->kind() == ENDIFOP || (item->kind() == ELSEOP && outerassembled(a.cond));
     if (!ends) {
-      if (item->kind == IFOP) pushskip(a);
+      if (item->kind() == IFOP) pushskip(a);
       return skiprest(a, srcgetc(a));
     }
   }
-  a.lex.tokval.item = symbol;
-  a.lex.tokval.num = item->value;
-  return item->kind;
+  a.lex.tokval_.item = symbol;
+  a.lex.tokval_.num = item->value();
+  return item->kind();
 }
 
 }  // namespace quarl

@@ -38,19 +38,47 @@ struct TokVal {
 // after a label (a name and a colon, or a period and a name).
 enum class Field : std::uint8_t { linestart, afterdot, aftername, afterlabel, rest };
 
-struct LexState {
-  std::array<char, kStrBuf> strbuf{};
-  Field field = Field::linestart;
-  TokVal tokval;
-  bool quotemode = false;  // a single quote is a character token (ex af,af')
+class LexState {
+ public:
+  // The value of the token last read.
+  const TokVal& tokval() const { return tokval_; }
   // A macro call's arguments are read as text (getarg), not as tokens.
-  bool argmode = false;
+  bool argmode() const { return argmode_; }
+  // A single quote is a character token (ex af,af').
+  bool quotemode() const { return quotemode_; }
+
+  // The token being read has a number as its value (a keyword's too), or
+  // the text in the string buffer.
+  void setnum(std::int16_t num) { tokval_.num = num; }
+  void setstr(const char* str) { tokval_.str = str; }
+  // One more argument read since the last separator.
+  void countarg() { ++argseen_; }
+
+  friend void settext(LexState& lex, std::string_view text);
+  friend void setquotemode(LexState& lex, bool on);
+  friend void setargmode(LexState& lex, bool on);
+  friend void startargs(LexState& lex, bool atstart);
+  friend void endargs(LexState& lex);
+  friend void lexpassstart(LexState& lex);
+  friend bool inopfield(const LexState& lex);
+  friend int nexttoken(SourceLayer& a);
+  friend int getarg(SourceLayer& a);
+  friend int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash);
+  friend class StrBuf;  // the lexer's writer of the string buffer
+
+ private:
+  friend struct TestPeer;
+  std::array<char, kStrBuf> strbuf_{};
+  Field field_ = Field::linestart;
+  TokVal tokval_;
+  bool quotemode_ = false;
+  bool argmode_ = false;
   // Arguments read since the last separator: a comma after one separates,
   // a comma before any is an empty argument.
-  std::int16_t argseen = 0;
+  std::int16_t argseen_ = 0;
   // The next argument is the first of a call whose name began the line:
   // the word macro there is the keyword (the line defines the name again).
-  bool firstarg = false;
+  bool firstarg_ = false;
 };
 
 // True for the characters that may continue a number.
@@ -86,24 +114,24 @@ void settext(LexState& lex, std::string_view text);
 
 // In quote mode a single quote is a token of its own (the operand af'),
 // not the start of a string.
-inline void setquotemode(LexState& lex, bool on) { lex.quotemode = on; }
+inline void setquotemode(LexState& lex, bool on) { lex.quotemode_ = on; }
 
 // In argument mode the lexer reads a call's arguments.
-inline void setargmode(LexState& lex, bool on) { lex.argmode = on; }
+inline void setargmode(LexState& lex, bool on) { lex.argmode_ = on; }
 
 // The arguments of a call start; atstart: its name began the line, so the
 // word macro as the first argument is the keyword MACROOP, not an argument.
 inline void startargs(LexState& lex, bool atstart) {
-  lex.argmode = true;
-  lex.firstarg = atstart;
+  lex.argmode_ = true;
+  lex.firstarg_ = atstart;
 }
 
 // A line the parser will not take as a call after all: no argument seen
 // on it, so a leading comma of the next call is an empty argument again.
 inline void endargs(LexState& lex) {
-  lex.argmode = false;
-  lex.firstarg = false;
-  lex.argseen = 0;
+  lex.argmode_ = false;
+  lex.firstarg_ = false;
+  lex.argseen_ = 0;
 }
 
 // Start of every pass: no argument being read, and a leading comma of the
@@ -112,10 +140,10 @@ void lexpassstart(LexState& lex);
 
 // True when the next token stands in the operation field.
 inline bool inopfield(const LexState& lex) {
-  return lex.field == Field::linestart || lex.field == Field::afterlabel;
+  return lex.field_ == Field::linestart || lex.field_ == Field::afterlabel;
 }
 
-// The next token; its value is left in a.lex.tokval. The end of the input
+// The next token; its value is left in a.lex.tokval(). The end of the input
 // ends a line that has tokens as its line feed would: a newline comes
 // first, then the end.
 int nexttoken(SourceLayer& a);

@@ -6,34 +6,25 @@
 
 namespace quarl {
 
-namespace {
-
-// Leaves the include file that has ended and resumes the one that
-// included it.
-void popsource(SourceState& src) {
-  SourceEntry& done = src.current();
+void SourceState::popsource() {
+  SourceEntry& done = entry();
   done.file.close();
   done.name.clear();
-  --src.depth;
-  leaveinput(src);
+  --depth_;
+  leaveinput(*this);
 }
 
-// Remembers a file read as source, once however often it is included.
-void noteinput(SourceLayer& a, const TextReader& file) {
-  SourceState& src = a.src;
-  FileId id = a.files->id(file.stream());
-  if (std::find(src.inputs.begin(), src.inputs.end(), id) == src.inputs.end())
-    src.inputs.push_back(id);
+void SourceState::noteinput(const FileId& id) {
+  if (std::find(inputs_.begin(), inputs_.end(), id) == inputs_.end()) inputs_.push_back(id);
 }
 
-// The next byte of the current file, -1 at its end. A NUL byte ends an
-// include file as its end does (a file padded with NULs, say), so that
-// reading goes on in the file that included it; one in the main file is
-// the caller's (it ends the input).
-int fileget(SourceState& src) {
-  SourceEntry& e = src.current();
+// A NUL byte ends an include file as its end does (a file padded with
+// NULs, say), so that reading goes on in the file that included it; one in
+// the main file is the caller's (it ends the input).
+int SourceState::fileget() {
+  SourceEntry& e = entry();
   int c = e.file.get();
-  if (c == 0 && src.depth > 0) {
+  if (c == 0 && depth_ > 0) {
     // Closed, so that every later read of it is its end, as after the
     // real end; popping it closes nothing more.
     e.file.close();
@@ -42,46 +33,43 @@ int fileget(SourceState& src) {
   return c;
 }
 
-// Back in a file after an include: listoff as it was when it included.
-void restorelistoff(SourceState& src) {
-  SourceEntry& resumed = src.current();
-  src.listoff = resumed.listoffmark;
+void SourceState::restorelistoff() {
+  SourceEntry& resumed = entry();
+  listoff_ = resumed.listoffmark;
   resumed.listoffmark = false;
 }
 
-}  // namespace
-
 long curline(const SourceState& src) {
-  const SourceEntry& e = src.srcstack[src.depth];
+  const SourceEntry& e = src.srcstack_[src.depth_];
   return e.lineno + (e.atlinestart ? 0 : 1);
 }
 
 int lineput(SourceLayer& a, int c) {
   if (c == -1) c = 0;
   SourceState& src = a.src;
-  if (src.capturing) return c;
-  checklimit(a, static_cast<long long>(src.linelen), kLineMax, kMsgLineOverflow);
-  src.linebuf[src.linelen++] = static_cast<char>(c);
+  if (src.capturing_) return c;
+  checklimit(a, static_cast<long long>(src.linelen_), kLineMax, kMsgLineOverflow);
+  src.linebuf_[src.linelen_++] = static_cast<char>(c);
   return c;
 }
 
-void enterinput(SourceState& src, Input kind) { src.readstack[++src.readtop] = kind; }
+void enterinput(SourceState& src, Input kind) { src.readstack_[++src.readtop_] = kind; }
 
-void leaveinput(SourceState& src) { --src.readtop; }
+void leaveinput(SourceState& src) { --src.readtop_; }
 
-bool expanding(const SourceLayer& a) { return a.src.readstack[a.src.readtop] == Input::body; }
+bool expanding(const SourceLayer& a) { return a.src.readstack_[a.src.readtop_] == Input::body; }
 
 std::string_view linetext(const SourceState& src) {
-  std::string_view text(src.linebuf.data(), src.linelen);
+  std::string_view text(src.linebuf_.data(), src.linelen_);
   return text.substr(0, text.find('\0'));
 }
 
 ReadState readstate(const SourceLayer& a) {
-  return {skipping(a.cond), a.src.listoff, a.exp.macdepth > 0};
+  return {skipping(a.cond), a.src.listoff(), a.exp.macdepth() > 0};
 }
 
 LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
-  const SourceEntry& e = a.src.srcstack[a.src.depth];
+  const SourceEntry& e = a.src.current();
   LineRecord r;
   r.kind = k;
   r.file = e.name;
@@ -89,13 +77,13 @@ LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
   r.line = curline(a.src);
   r.text = linetext(a.src);
   r.read = readstate(a);
-  r.flags = &a.err.errflags;
+  r.flags = &a.err.flags();
   r.where = a.where;
   return r;
 }
 
-std::string_view SourceLocator::file() const { return a_.src.srcstack[a_.src.depth].name; }
-std::string_view SourceLocator::path() const { return a_.src.srcstack[a_.src.depth].path; }
+std::string_view SourceLocator::file() const { return a_.src.current().name; }
+std::string_view SourceLocator::path() const { return a_.src.current().path; }
 long SourceLocator::line() const { return curline(a_.src); }
 std::string_view SourceLocator::text() const { return linetext(a_.src); }
 
@@ -105,10 +93,10 @@ std::vector<Origin> SourceLocator::chain() const {
   const SourceState& s = a_.src;
   std::vector<Origin> chain;
   int file = 0, body = 0;
-  for (int i = 1; i <= s.readtop; ++i) {
-    if (s.readstack[i] == Input::file)
-      chain.push_back(s.srcstack[++file].from);
-    else if (const MacFrame* f = a_.exp.framestack[body++].get())
+  for (int i = 1; i <= s.readtop(); ++i) {
+    if (s.inputat(i) == Input::file)
+      chain.push_back(s.entryat(++file).from);
+    else if (const MacFrame* f = a_.exp.frameat(body++))
       chain.push_back(f->from);
   }
   return chain;
@@ -117,9 +105,9 @@ std::vector<Origin> SourceLocator::chain() const {
 int srcgetcslow(SourceLayer& a) {
   SourceState& src = a.src;
   for (;;) {
-    if (src.pendtext) {
-      if (*src.pendtext) return lineput(a, static_cast<unsigned char>(*src.pendtext++));
-      src.pendtext = nullptr;
+    if (src.pendtext_) {
+      if (*src.pendtext_) return lineput(a, static_cast<unsigned char>(*src.pendtext_++));
+      src.pendtext_ = nullptr;
     }
     if (expanding(a)) {
       int c = macinput(a);
@@ -127,34 +115,34 @@ int srcgetcslow(SourceLayer& a) {
       return lineput(a, c);
     }
 
-    SourceEntry* e = &src.current();
+    SourceEntry* e = &src.entry();
     // A NUL byte in the main file ends the input: nothing after it is read
     // in this pass, also after a comment or a skipped line.
-    if (src.atnul) return lineput(a, 0);
-    int c = fileget(src);
+    if (src.atnul_) return lineput(a, 0);
+    int c = src.fileget();
     if (c == -1) {
-      if (src.depth > 0 && !e->atlinestart) {
+      if (src.depth_ > 0 && !e->atlinestart) {
         c = '\n';  // the include file's missing last line feed
       } else {
-        while (c == -1 && src.depth > 0) {
-          popsource(src);
-          e = &src.current();
+        while (c == -1 && src.depth_ > 0) {
+          src.popsource();
+          e = &src.entry();
           if (expanding(a)) break;  // the body that included it goes on
-          c = fileget(src);
+          c = src.fileget();
         }
-        restorelistoff(src);
+        src.restorelistoff();
         if (a.pass2) a.sink->filebanner(e->name, linerecord(a, LineRecord::Kind::text));
         if (c == -1 && expanding(a)) continue;
       }
     }
-    if (c == 0) src.atnul = true;
+    if (c == 0) src.atnul_ = true;
 
     if (c == '\n') {
       ++e->lineno;
-      src.blankcount = 0;
+      src.blankcount_ = 0;
       e->atlinestart = true;
     } else if (c != -1) {
-      if (c == '\t' || c == '\r' || c == ' ') ++src.blankcount;
+      if (c == '\t' || c == '\r' || c == ' ') ++src.blankcount_;
       e->atlinestart = false;
     }
     return lineput(a, c);
@@ -176,7 +164,7 @@ int skiprest(SourceLayer& a, int c) {
 
 void pushsource(SourceLayer& a, std::string name) {
   SourceState& src = a.src;
-  checklimit(a, src.depth + 1, kSourceFiles, kMsgTooManyIncludes);
+  checklimit(a, src.depth_ + 1, kSourceFiles, kMsgTooManyIncludes);
   slashfix(name);
   TextReader file;
   // Messages and banners name the file as the source does, wherever it
@@ -187,12 +175,12 @@ void pushsource(SourceLayer& a, std::string name) {
   // the file did open.
   file.onfailure([&a, name] { fatalname(a, kMsgIncludeRead, name); });
   file.skipbom();
-  noteinput(a, file);
+  a.src.noteinput(a.files->id(file.stream()));
   if (a.pass2) a.sink->filebanner(name, linerecord(a, LineRecord::Kind::text));
   Origin from{Origin::Kind::include, std::string(placefile(a)), placeline(a)};
-  if (src.listoff) src.current().listoffmark = true;
-  if (a.opt.noinclist) src.listoff = true;
-  SourceEntry& e = src.srcstack[++src.depth];
+  if (src.listoff_) src.entry().listoffmark = true;
+  if (a.opt.noinclist) src.listoff_ = true;
+  SourceEntry& e = src.srcstack_[++src.depth_];
   e.file = std::move(file);
   e.path = hostname(found);
   e.name = std::move(name);
@@ -205,13 +193,13 @@ void pushsource(SourceLayer& a, std::string name) {
 
 bool opensource(SourceLayer& a, std::string_view name) {
   SourceState& src = a.src;
-  src.depth = 0;
-  SourceEntry& main = src.srcstack[0];
+  src.depth_ = 0;
+  SourceEntry& main = src.srcstack_[0];
   if (!main.file.open(openread(a, name))) return false;
   // A read that fails later is no end of the source either.
   main.file.onfailure([&a, n = std::string(name)] { fatalname(a, kMsgSourceRead, n); });
   main.file.skipbom();
-  noteinput(a, main.file);
+  a.src.noteinput(a.files->id(main.file.stream()));
   main.name = std::string(name);
   main.path = hostname(name);
   main.lineno = 0;
@@ -221,27 +209,27 @@ bool opensource(SourceLayer& a, std::string_view name) {
 }
 
 void rewindsource(SourceState& src) {
-  while (src.depth > 0) {
-    popsource(src);
-    restorelistoff(src);
+  while (src.depth_ > 0) {
+    src.popsource();
+    src.restorelistoff();
   }
-  src.srcstack[0].file.rewind();
-  src.srcstack[0].file.skipbom();
-  src.srcstack[0].atlinestart = true;
-  src.atnul = false;
+  src.srcstack_[0].file.rewind();
+  src.srcstack_[0].file.skipbom();
+  src.srcstack_[0].atlinestart = true;
+  src.atnul_ = false;
 }
 
 void srcpassstart(SourceState& src) {
   // Only the main file is read from: the include files were closed and
   // the bodies dropped (a pass may end inside either).
-  src.readtop = 0;
-  src.readstack[0] = Input::file;
-  src.backchar = -1;
-  src.current().lineno = 0;
+  src.readtop_ = 0;
+  src.readstack_[0] = Input::file;
+  src.backchar_ = -1;
+  src.entry().lineno = 0;
   endline(src);
   // A last line such as "\tend\t; done" without a line feed must not
   // count its blanks into the next pass's first line.
-  src.blankcount = 0;
+  src.blankcount_ = 0;
 }
 
 }  // namespace quarl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -38,28 +39,87 @@ struct SourceEntry {
 enum class Input : std::uint8_t { file, body };
 constexpr int kInputs = kSourceFiles + kMacDepth;
 
-struct SourceState {
-  std::array<SourceEntry, kSourceFiles> srcstack;
-  int depth = 0;                   // index of the current entry
-  int backchar = -1;               // push-back slot; -1 is empty
-  const char* pendtext = nullptr;  // argument or invented name being inserted
-  std::array<char, kLineMax + 1> linebuf{};
-  std::size_t linelen = 0;
-  int blankcount = 0;
-  bool listoff = false;
-  bool capturing = false;  // a macro body is being stored: keep no line text
+class SourceState {
+ public:
+  // The file being read (the innermost one), and how deep in includes.
+  const SourceEntry& current() const { return srcstack_[depth_]; }
+  // The inputs entered, [0] the main file up to readtop(), and the file
+  // entries, [0] the main file up to depth().
+  int readtop() const { return readtop_; }
+  Input inputat(int i) const { return readstack_[i]; }
+  const SourceEntry& entryat(int i) const { return srcstack_[i]; }
+  int depth() const { return depth_; }
+  // The main file.
+  const TextReader& mainfile() const { return srcstack_[0].file; }
+  int backchar() const { return backchar_; }          // -1: none pushed back
+  const char* pendtext() const { return pendtext_; }  // text being inserted, or null
+  std::size_t linelen() const { return linelen_; }
+  int blankcount() const { return blankcount_; }
+  bool listoff() const { return listoff_; }
+  bool capturing() const { return capturing_; }
   // Every file opened as source, so that no output is allowed to overwrite one.
-  std::vector<FileId> inputs;
+  const std::vector<FileId>& inputs() const { return inputs_; }
+
+  // The character pushed back is taken again (by a lexer that scanned
+  // past it in place).
+  void dropback() { backchar_ = -1; }
+
+  friend void enterinput(SourceState& src, Input kind);
+  friend void leaveinput(SourceState& src);
+  friend int srcgetcslow(SourceLayer& a);
+  friend bool expanding(const SourceLayer& a);
+  friend void pushback(SourceState& src, int c);
+  friend void endline(SourceState& src);
+  friend void inserttext(SourceState& src, const char* text);
+  friend void dropinsert(SourceState& src);
+  friend void startcapture(SourceState& src);
+  friend void endcapture(SourceState& src);
+  friend void droplastchar(SourceState& src);
+  friend void setlistoff(SourceState& src, bool off);
+  friend std::string_view linetext(const SourceState& src);
+  friend long curline(const SourceState& src);
+  friend bool atnul(const SourceState& src);
+  friend int lineput(SourceLayer& a, int c);
+  friend void pushsource(SourceLayer& a, std::string name);
+  friend bool opensource(SourceLayer& a, std::string_view name);
+  friend void rewindsource(SourceState& src);
+  friend void srcpassstart(SourceState& src);
+  // The short ways of the reader (source/layer.h).
+  friend int srcgetc(SourceLayer& a);
+  friend std::span<const unsigned char> srcspanafterback(const SourceLayer& a);
+  friend void srctake(SourceLayer& a, std::size_t n, int blanks);
+
+ private:
+  friend struct TestPeer;
+  SourceEntry& entry() { return srcstack_[depth_]; }
+  // Leaves the include file that has ended and resumes the one that
+  // included it.
+  void popsource();
+  // The next byte of the current file, -1 at its end.
+  int fileget();
+  // Back in a file after an include: listoff as it was when it included.
+  void restorelistoff();
+  // Remembers a file read as source, once however often it is included.
+  void noteinput(const FileId& id);
+
+  std::array<SourceEntry, kSourceFiles> srcstack_;
+  int depth_ = 0;                   // index of the current entry
+  int backchar_ = -1;               // push-back slot; -1 is empty
+  const char* pendtext_ = nullptr;  // argument or invented name being inserted
+  std::array<char, kLineMax + 1> linebuf_{};
+  std::size_t linelen_ = 0;
+  int blankcount_ = 0;
+  bool listoff_ = false;
+  bool capturing_ = false;  // a macro body is being stored: keep no line text
+  std::vector<FileId> inputs_;
   // A NUL byte was read from the main file: every later read gives 0. Both
   // a NUL and the end of the main file end the input; only the end is read
   // again (with its banner) at every later read. A NUL in an include file
   // ends that file alone, as its end would.
-  bool atnul = false;
+  bool atnul_ = false;
 
-  std::array<Input, kInputs> readstack{};  // [0] is the main file
-  int readtop = 0;
-
-  SourceEntry& current() { return srcstack[depth]; }
+  std::array<Input, kInputs> readstack_{};  // [0] is the main file
+  int readtop_ = 0;
 };
 
 // A file or a body becomes the innermost input, or stops being it.
@@ -77,31 +137,31 @@ bool expanding(const SourceLayer& a);
 
 // The next srcgetc gives c without reading it again: it was appended and
 // counted when first read. 0 ends the input for the rest of the pass.
-inline void pushback(SourceState& src, int c) { src.backchar = c; }
+inline void pushback(SourceState& src, int c) { src.backchar_ = c; }
 
 // The current line is done with: its text leaves the line buffer.
-inline void endline(SourceState& src) { src.linelen = 0; }
+inline void endline(SourceState& src) { src.linelen_ = 0; }
 
 // The next reads give text's characters (it must outlive them), then go on
 // where they were: an argument or invented name inserted in a macro body.
-inline void inserttext(SourceState& src, const char* text) { src.pendtext = text; }
+inline void inserttext(SourceState& src, const char* text) { src.pendtext_ = text; }
 
 // Text being inserted is abandoned (its expansion has gone).
-inline void dropinsert(SourceState& src) { src.pendtext = nullptr; }
+inline void dropinsert(SourceState& src) { src.pendtext_ = nullptr; }
 
 // While a macro body is stored, its characters keep no line text.
-inline void startcapture(SourceState& src) { src.capturing = true; }
-inline void endcapture(SourceState& src) { src.capturing = false; }
+inline void startcapture(SourceState& src) { src.capturing_ = true; }
+inline void endcapture(SourceState& src) { src.capturing_ = false; }
 
 // The last character entered in the line buffer is no text (the 0 that
 // ended a macro body).
 inline void droplastchar(SourceState& src) {
-  if (src.linelen > 0) --src.linelen;
+  if (src.linelen_ > 0) --src.linelen_;
 }
 
 // The list statement's switch: off keeps lines out of the listing until it
 // is switched on again (an include's end restores it as it was).
-inline void setlistoff(SourceState& src, bool off) { src.listoff = off; }
+inline void setlistoff(SourceState& src, bool off) { src.listoff_ = off; }
 
 // Reads up to the end of the line (or input) from c on; returns newline.
 int skiprest(SourceLayer& a, int c);
@@ -116,7 +176,7 @@ std::string_view linetext(const SourceState& src);
 long curline(const SourceState& src);
 
 // A NUL byte in the main file has ended the input for the rest of the pass.
-inline bool atnul(const SourceState& src) { return src.atnul; }
+inline bool atnul(const SourceState& src) { return src.atnul_; }
 
 // Appends c to the line buffer (-1 as 0) and returns it.
 int lineput(SourceLayer& a, int c);

@@ -20,40 +20,40 @@ namespace {
 constexpr unsigned kIndexMask = kIndexSlots - 1;
 static_assert((kIndexSlots & kIndexMask) == 0 && kIndexSlots >= 2 * kItemMax);
 
-int nextslot(const ItemTable& t, int i) {
-  return t.hop[i] != 0 ? t.hop[i] - 1 : (i + 1 == kItemSlots ? 0 : i + 1);
+}  // namespace
+
+int ItemTable::nextslot(int i) const {
+  return hop_[i] != 0 ? hop_[i] - 1 : (i + 1 == kItemSlots ? 0 : i + 1);
 }
 
 // The first empty slot from i on, as linear probing finds it. Slots are
 // only ever filled while names are looked up, so every slot passed on the
 // way may hop straight there next time.
-int freeslot(ItemTable& t, int i) {
+int ItemTable::freeslot(int i) {
   int j = i;
-  while (t.slots[j].kind != 0) j = nextslot(t, j);
+  while (slots_[j].kind_ != 0) j = nextslot(j);
   for (int k = i; k != j;) {
-    int next = nextslot(t, k);
-    t.hop[k] = static_cast<std::int16_t>(j + 1);
+    int next = nextslot(k);
+    hop_[k] = static_cast<std::int16_t>(j + 1);
     k = next;
   }
   return j;
 }
 
-void indexslot(ItemTable& t, int slot) {
-  unsigned h = t.prints[slot] & kIndexMask;
-  while (t.index[h] != 0) h = (h + 1) & kIndexMask;
-  t.index[h] = static_cast<std::int16_t>(slot + 1);
+void ItemTable::indexslot(int slot) {
+  unsigned h = prints_[slot] & kIndexMask;
+  while (index_[h] != 0) h = (h + 1) & kIndexMask;
+  index_[h] = static_cast<std::int16_t>(slot + 1);
 }
 
 // The index and the hops describe the table as it was filled; after names
 // leave it they are made again from what is left.
-void reindex(ItemTable& t) {
-  t.index.fill(0);
-  t.hop.fill(0);
+void ItemTable::reindex() {
+  index_.fill(0);
+  hop_.fill(0);
   for (int i = 0; i < kItemSlots; ++i)
-    if (t.slots[i].kind != 0) indexslot(t, i);
+    if (slots_[i].kind_ != 0) indexslot(i);
 }
-
-}  // namespace
 
 Item* itemfind(SymbolLayer& a, std::string_view name, int kind) {
   return itemfind(a, name, kind, namehash(name));
@@ -74,37 +74,36 @@ const char* NameStore::keep(std::string_view name) {
   return copy;
 }
 
-Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t print) {
-  ItemTable& t = a.items;
+Item* ItemTable::find(DiagLayer& a, std::string_view name, int kind, std::uint32_t print) {
   // At most kItemMax names are indexed, so an empty entry always ends the probe.
-  for (unsigned h = print & kIndexMask; t.index[h] != 0; h = (h + 1) & kIndexMask) {
-    const int s = t.index[h] - 1;
+  for (unsigned h = print & kIndexMask; index_[h] != 0; h = (h + 1) & kIndexMask) {
+    const int s = index_[h] - 1;
     // A slot emptied since it was indexed holds no name any more.
-    if (t.prints[s] == print && t.slots[s].kind != 0 && namecmp(name, t.slots[s].name) == 0)
-      return &t.slots[s];
+    if (prints_[s] == print && slots_[s].kind_ != 0 && namecmp(name, slots_[s].name_) == 0)
+      return &slots_[s];
   }
   if (kind == 0) return nullptr;
 
-  checklimit(a, t.itemcount, kItemMax, kMsgItemOverflow);
-  ++t.itemcount;
-  const int i = freeslot(t, itemhash(name));
-  Item& slot = t.slots[i];
-  t.prints[i] = print;
-  slot.name = t.names.keep(name);
-  slot.value = 0;
-  slot.kind = kind;
-  slot.refs = 0;
-  slot.fwdref = false;
-  indexslot(t, i);
+  checklimit(a, itemcount_, kItemMax, kMsgItemOverflow);
+  ++itemcount_;
+  const int i = freeslot(itemhash(name));
+  Item& slot = slots_[i];
+  prints_[i] = print;
+  slot = Item(names_.keep(name), 0, kind);
+  indexslot(i);
   return &slot;
+}
+
+Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t print) {
+  return a.items.find(a, name, kind, print);
 }
 
 void tellsymbol(SymbolLayer& a, const Item& it, bool definition) {
   if (!a.tellnames) return;
   SymbolEvent e;
   e.definition = definition;
-  e.name = it.name ? it.name : "";
-  e.value = it.value;
+  e.name = it.name() ? it.name() : "";
+  e.value = it.value();
   e.file = placefile(a);
   e.line = placeline(a);
   a.sink->symbol(e);
@@ -112,30 +111,30 @@ void tellsymbol(SymbolLayer& a, const Item& it, bool definition) {
 
 bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value) {
   Item* it = itemfind(a, name, UNDEFSYM);
-  if (it->kind != UNDEFSYM && it->kind != OLDEQUSYM) return false;
+  if (it->kind() != UNDEFSYM && it->kind() != OLDEQUSYM) return false;
   setitem(*it, EQUSYM, value);
   tellsymbol(a, *it, true);
   return true;
 }
 
-void dropundefined(ItemTable& t) {
-  for (Item& it : t.slots) {
-    if (it.kind == UNDEFSYM) {
-      it.kind = 0;
-      --t.itemcount;
+void ItemTable::dropundefined() {
+  for (Item& it : slots_) {
+    if (it.kind_ == UNDEFSYM) {
+      it.kind_ = 0;
+      --itemcount_;
     }
   }
-  reindex(t);
+  reindex();
 }
 
-void changepass(ItemTable& t) {
-  for (Item& it : t.slots) {
-    it.refs = 0;
-    switch (it.kind) {
-      case EQUSYM: it.kind = OLDEQUSYM; break;
+void ItemTable::changepass() {
+  for (Item& it : slots_) {
+    it.refs_ = 0;
+    switch (it.kind_) {
+      case EQUSYM: it.kind_ = OLDEQUSYM; break;
       // A defl name is undefined in pass 2 until its first defl there.
-      case DEFLSYM: it.kind = UNDEFSYM; break;
-      case MACROSYM: it.kind = OLDMACROSYM; break;
+      case DEFLSYM: it.kind_ = UNDEFSYM; break;
+      case MACROSYM: it.kind_ = OLDMACROSYM; break;
       default: break;
     }
   }
@@ -158,46 +157,46 @@ constexpr Sentinel kSentinel;
 
 }  // namespace
 
-int packitems(ItemTable& t) {
+int ItemTable::pack() {
   // The defined names to the front, in slot order.
   int count = 0;
-  for (Item& it : t.slots) {
-    if (it.kind == 0) continue;
-    if (it.kind == UNDEFSYM) {
-      --t.itemcount;
+  for (Item& it : slots_) {
+    if (it.kind_ == 0) continue;
+    if (it.kind_ == UNDEFSYM) {
+      --itemcount_;
       continue;
     }
-    t.slots[count++] = it;
+    slots_[count++] = it;
   }
-  t.slots[count] = Item{};
-  t.slots[count].name = kSentinel.text;
-  sortitems(t, 0, count - 1);
+  slots_[count] = Item{};
+  slots_[count].name_ = kSentinel.text;
+  sort(0, count - 1);
   // The names have moved: the index no longer finds them.
-  t.index.fill(0);
-  t.hop.fill(0);
+  index_.fill(0);
+  hop_.fill(0);
   return count;
 }
 
-void sortitems(ItemTable& t, int low, int high) {
+void ItemTable::sort(int low, int high) {
   if (low >= high) return;
-  auto& s = t.slots;
+  auto& s = slots_;
   // Slot low is the pivot and stays put until the partition is done.
   // strcmp orders by unsigned bytes, as the rest of the table does.
-  const char* pivot = s[low].name;
+  const char* pivot = s[low].name_;
   int i = low;
   int j = high + 1;
   for (;;) {
     // No bound on i: the caller's sentinel after high stops it.
     do ++i;
-    while (std::strcmp(s[i].name, pivot) < 0);
+    while (std::strcmp(s[i].name_, pivot) < 0);
     do --j;
-    while (std::strcmp(s[j].name, pivot) > 0);
+    while (std::strcmp(s[j].name_, pivot) > 0);
     if (i >= j) break;
     std::swap(s[i], s[j]);
   }
   std::swap(s[low], s[j]);
-  sortitems(t, low, j - 1);
-  sortitems(t, j + 1, high);
+  sort(low, j - 1);
+  sort(j + 1, high);
 }
 
 }  // namespace quarl

@@ -13,15 +13,40 @@
 
 namespace quarl {
 
+struct DiagLayer;
 struct SymbolLayer;
 
+class ItemTable;
+
 // One name with its value and kind; the keyword table uses the same record.
-struct Item {
-  const char* name = nullptr;  // lower case, at most 40 characters
-  std::int16_t value = 0;
-  int kind = 0;  // a token number; 0 marks an empty slot
-  std::int16_t refs = 0;
-  bool fwdref = false;  // an equ's expression used an undefined symbol in pass 1
+// The statements change a name only through the operations below; the
+// table fills and empties its slots.
+class Item {
+ public:
+  constexpr Item() = default;
+  constexpr Item(const char* name, std::int16_t value, int kind)
+      : name_(name), value_(value), kind_(kind) {}
+
+  constexpr const char* name() const { return name_; }  // lower case, at most 40 characters
+  constexpr std::int16_t value() const { return value_; }
+  constexpr int kind() const { return kind_; }  // a token number; 0 marks an empty slot
+  constexpr std::int16_t refs() const { return refs_; }
+  // An equ's expression used an undefined symbol in pass 1.
+  constexpr bool fwdref() const { return fwdref_; }
+
+  friend void setitem(Item& it, int kind, std::int16_t value);
+  friend void setkind(Item& it, int kind);
+  friend void setfwdref(Item& it, bool fwd);
+  friend void countref(Item& it);
+
+ private:
+  friend class ItemTable;
+  friend struct TestPeer;
+  const char* name_ = nullptr;
+  std::int16_t value_ = 0;
+  int kind_ = 0;
+  std::int16_t refs_ = 0;
+  bool fwdref_ = false;
 };
 
 // Orders two names by their bytes taken as unsigned values 0..255, the way
@@ -73,22 +98,58 @@ class NameStore {
   std::size_t count_ = 0;
 };
 
-struct ItemTable {
+class ItemTable {
+ public:
+  // Finds name (print is its namehash); when absent, inserts it with kind
+  // (fatal "item table overflow" at the 1981st name) or, with kind 0,
+  // returns null.
+  Item* find(DiagLayer& a, std::string_view name, int kind, std::uint32_t print);
+
+  // The names in the table.
+  std::int16_t itemcount() const { return itemcount_; }
+  // Every slot, in slot order (the symbol file's record order).
+  const std::array<Item, kItemSlots>& slots() const { return slots_; }
+  // A slot by its number, and the number of an item of this table.
+  Item& slot(int i) { return slots_[static_cast<std::size_t>(i)]; }
+  int slotof(const Item* it) const { return static_cast<int>(it - slots_.data()); }
+
+  // Before a symbol file is written: the undefined names leave the table
+  // (lowering itemcount); the table cannot be searched afterwards.
+  void dropundefined();
+  // Between the passes: refs to 0; EQUSYM, DEFLSYM and MACROSYM to their
+  // previous-pass kinds.
+  void changepass();
+  // Sorts slots low..high by name. The slot after high must hold a name
+  // that sorts after every symbol (the listing puts "{" there).
+  void sort(int low, int high);
+  // For the symbol table listing, the table's last use: drops the
+  // undefined names (lowering itemcount), packs the rest to the front in
+  // slot order, puts a sentinel after them and sorts them by name. Returns
+  // their number; the table cannot be searched afterwards.
+  int pack();
+
+ private:
+  friend struct TestPeer;
+  int nextslot(int i) const;
+  int freeslot(int i);
+  void indexslot(int slot);
+  void reindex();
+
   // Each name sits in the slot the additive hash and linear probing give
   // it: the symbol file's record order, the listings and the overflow
   // point depend on that placement.
-  std::array<Item, kItemSlots> slots{};
+  std::array<Item, kItemSlots> slots_{};
   // A fingerprint (FNV-1a) of each slot's name.
-  std::array<std::uint32_t, kItemSlots> prints{};
-  std::int16_t itemcount = 0;
-  NameStore names;
+  std::array<std::uint32_t, kItemSlots> prints_{};
+  std::int16_t itemcount_ = 0;
+  NameStore names_;
   // The additive hash sends names to few slots, so its probes are long.
   // Lookups go through this index instead: slot + 1 by fingerprint, with
   // linear probing (0 is empty).
-  std::array<std::int16_t, kIndexSlots> index{};
+  std::array<std::int16_t, kIndexSlots> index_{};
   // For insertion: from a taken slot, a later slot to go on from (+ 1;
   // 0: the next one), so the walk to the first empty slot stays short.
-  std::array<std::int16_t, kItemSlots> hop{};
+  std::array<std::int16_t, kItemSlots> hop_{};
 };
 
 // The slot a name hashes to: the sum of its byte values modulo 2000.
@@ -103,14 +164,14 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t ha
 // What a statement does to a name it was handed: define it (a kind and a
 // value), change its kind alone, or count one more reference (saturating).
 inline void setitem(Item& it, int kind, std::int16_t value) {
-  it.kind = kind;
-  it.value = value;
+  it.kind_ = kind;
+  it.value_ = value;
 }
-inline void setkind(Item& it, int kind) { it.kind = kind; }
+inline void setkind(Item& it, int kind) { it.kind_ = kind; }
 // An equ records whether its expression used a name not yet defined.
-inline void setfwdref(Item& it, bool fwd) { it.fwdref = fwd; }
+inline void setfwdref(Item& it, bool fwd) { it.fwdref_ = fwd; }
 inline void countref(Item& it) {
-  if (it.refs != INT16_MAX) ++it.refs;
+  if (it.refs_ != INT16_MAX) ++it.refs_;
 }
 
 // A name defined before the source's first line, as an equ there defines
@@ -124,22 +185,9 @@ bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value);
 // run's consumers when they take names.
 void tellsymbol(SymbolLayer& a, const Item& it, bool definition);
 
-// Before a symbol file is written: the undefined names leave the table
-// (lowering itemcount); the table cannot be searched afterwards.
-void dropundefined(ItemTable& t);
-
-// Between the passes: refs to 0; EQUSYM, DEFLSYM and MACROSYM to their
-// previous-pass kinds.
-void changepass(ItemTable& t);
-
-// Sorts slots low..high by name. The slot after high must hold a name that
-// sorts after every symbol (the listing puts "{" there).
-void sortitems(ItemTable& t, int low, int high);
-
-// For the symbol table listing, the table's last use: drops the undefined
-// names (lowering itemcount), packs the rest to the front in slot order,
-// puts a sentinel after them and sorts them by name. Returns their number;
-// the table cannot be searched afterwards.
-int packitems(ItemTable& t);
+inline void dropundefined(ItemTable& t) { t.dropundefined(); }
+inline void changepass(ItemTable& t) { t.changepass(); }
+inline void sortitems(ItemTable& t, int low, int high) { t.sort(low, high); }
+inline int packitems(ItemTable& t) { return t.pack(); }
 
 }  // namespace quarl

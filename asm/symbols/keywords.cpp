@@ -14,7 +14,7 @@ namespace {
 // Values are written as the 16-bit patterns the encoders use (0xEDA8 and
 // so on); the Item keeps them as signed 16-bit, the same bits.
 constexpr Item kw(const char* name, Token token, std::uint16_t value) {
-  return Item{name, static_cast<std::int16_t>(value), token, 0, false};
+  return Item(name, static_cast<std::int16_t>(value), token);
 }
 
 // Sorted by name in byte order: findkeyword's binary search depends on it,
@@ -166,7 +166,7 @@ static_assert(std::size(kTable) == kKeywords);
 
 constexpr bool strictlysorted() {
   for (int i = 1; i < kKeywords; ++i)
-    if (namecmp(kTable[i - 1].name, kTable[i].name) >= 0) return false;
+    if (namecmp(kTable[i - 1].name(), kTable[i].name()) >= 0) return false;
   return true;
 }
 static_assert(strictlysorted(), "keyword table out of byte order");
@@ -204,14 +204,14 @@ struct KeyIndex {
 constexpr KeyIndex makekeyindex() {
   KeyIndex k;
   for (std::size_t i = 0; i < std::size(kTable); ++i) {
-    std::size_t h = namehash(kTable[i].name) & kKeyMask;
+    std::size_t h = namehash(kTable[i].name()) & kKeyMask;
     int probe = 1;
     while (k.slot[h] != 0) {
       h = (h + 1) & kKeyMask;
       ++probe;
     }
     k.slot[h] = static_cast<std::uint8_t>(i + 1);
-    k.text[h] = keyword(kTable[i].name);
+    k.text[h] = keyword(kTable[i].name());
     if (probe > k.longest) k.longest = probe;
   }
   return k;
@@ -221,7 +221,7 @@ static_assert(kKeyIndex.longest <= 3, "keyword hash probes too long: pick anothe
 
 constexpr bool keywordsfit() {
   for (const Item& k : kTable)
-    if (std::string_view(k.name).size() > kKeywordLen) return false;
+    if (std::string_view(k.name()).size() > kKeywordLen) return false;
   return true;
 }
 static_assert(keywordsfit(), "a keyword longer than kKeywordLen");
@@ -243,8 +243,8 @@ namespace {
 constexpr bool nonstandardkinds() {
   int found = 0;
   for (const Item& k : kTable) {
-    if (!nonstandard(std::string_view(k.name))) continue;
-    if (k.kind != ALUOP && k.kind != JPOP && k.kind != JPCOND) return false;
+    if (!nonstandard(std::string_view(k.name()))) continue;
+    if (k.kind() != ALUOP && k.kind() != JPOP && k.kind() != JPCOND) return false;
     ++found;
   }
   return found == 4;

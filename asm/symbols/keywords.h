@@ -77,8 +77,8 @@ constexpr bool nonstandard(std::string_view name) {
 // so a name that is no keyword is none of them. Asked for every keyword
 // read, so the kinds settle most before the name is looked at.
 inline bool nonstandard(const Item* keyword) {
-  const int k = keyword->kind;
-  return (k == ALUOP || k == JPOP || k == JPCOND) && nonstandard(std::string_view(keyword->name));
+  const int k = keyword->kind();
+  return (k == ALUOP || k == JPOP || k == JPCOND) && nonstandard(std::string_view(keyword->name()));
 }
 
 }  // namespace quarl

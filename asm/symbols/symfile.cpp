@@ -90,10 +90,10 @@ Item* undefinedname(SymbolLayer& a, std::string_view name) {
   if (nonstandard(name)) warn(a, WarnNonStandard);
   if (findkeyword(name)) return nullptr;
   Item* item = itemfind(a, name, UNDEFSYM);
-  return item->kind == UNDEFSYM ? item : nullptr;
+  return item->kind() == UNDEFSYM ? item : nullptr;
 }
 
-void enterrecord(SymbolLayer& a, const Record& r, std::vector<SymImport>& imported) {
+void enterrecord(SymbolLayer& a, const Record& r) {
   int kind = get16(r, kSymKindAt);
   std::string_view name = recordname(r);
   // Checked before the lookup, so that a skipped record inserts nothing.
@@ -103,36 +103,16 @@ void enterrecord(SymbolLayer& a, const Record& r, std::vector<SymImport>& import
   auto value = static_cast<std::int16_t>(get16(r, kSymValueAt));
   // Macro bodies follow the ones already stored.
   if (kind == MACROSYM || kind == OLDMACROSYM)
-    value = static_cast<std::int16_t>(value + a.store.macbytes);
+    value = static_cast<std::int16_t>(value + a.store.macbytes());
   setitem(*item, kind, value);
   if (lostinpass2(kind))
-    imported.push_back({static_cast<int>(item - a.items.slots.data()), kind, value});
-}
-
-// True for a name that a call invented (noteinvented): exactly the text
-// that call gave, not merely one that looks like it.
-bool isinvented(const SymfileState& s, std::string_view name) {
-  constexpr std::size_t kDigitsMax = 20;  // unsigned long's decimal digits
-  if (name.size() < 6 || name.size() > 2 + kDigitsMax || name[0] != '?') return false;
-  const int index = name[1] - 'a';
-  if (index < 0 || index >= kInventedParams) return false;
-  unsigned long seq = 0;
-  const char* digits = name.data() + 2;
-  const char* end = name.data() + name.size();
-  auto [stop, ec] = std::from_chars(digits, end, seq);
-  if (ec != std::errc() || stop != end) return false;
-  char text[2 + kDigitsMax + 1];
-  std::snprintf(text, sizeof text, kInventedFormat, name[1], seq);
-  if (name != text) return false;  // leading zeros the format would not write
-  auto call = std::lower_bound(s.invented.begin(), s.invented.end(), seq,
-                               [](const InventedNames& n, unsigned long q) { return n.seq < q; });
-  return call != s.invented.end() && call->seq == seq && (call->params >> index & 1) != 0;
+    a.sym.noteimport({a.items.slotof(item), kind, value});
 }
 
 void appendmacros(SymbolLayer& a, std::FILE* f) {
   // An expansion in progress reads on from where it stood, not from the
   // end of the appended data.
-  std::uint16_t readat = a.store.mio.position();
+  std::uint16_t readat = a.store.position();
   std::array<std::uint8_t, kSymBlock> block;
   for (std::size_t n; (n = std::fread(block.data(), 1, block.size(), f)) != 0;) {
     if (!storeappend(a.store, block.data(), n)) {
@@ -147,9 +127,27 @@ void appendmacros(SymbolLayer& a, std::FILE* f) {
 
 }  // namespace
 
-void noteinvented(SymfileState& s, int index, unsigned long seq) {
+bool SymfileState::isinvented(std::string_view name) const {
+  constexpr std::size_t kDigitsMax = 20;  // unsigned long's decimal digits
+  if (name.size() < 6 || name.size() > 2 + kDigitsMax || name[0] != '?') return false;
+  const int index = name[1] - 'a';
+  if (index < 0 || index >= kInventedParams) return false;
+  unsigned long seq = 0;
+  const char* digits = name.data() + 2;
+  const char* end = name.data() + name.size();
+  auto [stop, ec] = std::from_chars(digits, end, seq);
+  if (ec != std::errc() || stop != end) return false;
+  char text[2 + kDigitsMax + 1];
+  std::snprintf(text, sizeof text, kInventedFormat, name[1], seq);
+  if (name != text) return false;  // leading zeros the format would not write
+  auto call = std::lower_bound(invented_.begin(), invented_.end(), seq,
+                               [](const InventedNames& n, unsigned long q) { return n.seq < q; });
+  return call != invented_.end() && call->seq == seq && (call->params >> index & 1) != 0;
+}
+
+void SymfileState::noteinvented(int index, unsigned long seq) {
   if (index < 0 || index >= kInventedParams) return;
-  std::vector<InventedNames>& calls = s.invented;
+  std::vector<InventedNames>& calls = invented_;
   const std::uint32_t bit = std::uint32_t{1} << index;
   // Pass 1 numbers its calls upwards; pass 2 starts again at 0 and finds
   // its calls noted already.
@@ -167,6 +165,10 @@ void noteinvented(SymfileState& s, int index, unsigned long seq) {
     call->params |= bit;
   else
     calls.insert(call, {seq, bit});
+}
+
+void SymfileState::noteinput(const FileId& id) {
+  if (std::find(inputs_.begin(), inputs_.end(), id) == inputs_.end()) inputs_.push_back(id);
 }
 
 void writesym(SymbolLayer& a, std::string name, std::string_view title,
@@ -188,8 +190,8 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   // another program it would clash with the names that program's calls
   // invent.
   std::vector<const Item*> written;
-  for (const Item& it : t.slots)
-    if (it.kind != 0 && !isinvented(a.sym, it.name)) written.push_back(&it);
+  for (const Item& it : t.slots())
+    if (it.kind() != 0 && !a.sym.isinvented(it.name())) written.push_back(&it);
 
   bool ok = true;
   auto write = [&](const void* p, std::size_t n) {
@@ -198,7 +200,7 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
   Record r = makerecord(title, kSymMark, static_cast<std::uint16_t>(written.size()));
   write(r.data(), r.size());
   for (const Item* it : written) {
-    r = makerecord(it->name, static_cast<std::uint16_t>(it->value), static_cast<unsigned>(it->kind));
+    r = makerecord(it->name(), static_cast<std::uint16_t>(it->value()), static_cast<unsigned>(it->kind()));
     write(r.data(), r.size());
   }
 
@@ -217,29 +219,28 @@ void writesym(SymbolLayer& a, std::string name, std::string_view title,
 
 void readsym(SymbolLayer& a, std::string name) {
   // Every pass-1 rsym gets its list, so that pass 2 finds them by order.
-  std::vector<SymImport>& imported = a.sym.imports.emplace_back();
+  a.sym.startimports();
   slashfix(name);
   FilePtr f = searchread(a, name);
   if (!f) return;
   FileId id = a.files->id(f.get());
-  std::vector<FileId>& inputs = a.sym.inputs;
-  if (std::find(inputs.begin(), inputs.end(), id) == inputs.end()) inputs.push_back(id);
+  a.sym.noteinput(id);
   Record r;
   if (!readrecord(f.get(), r) || get16(r, kSymValueAt) != kSymMark) return;
   unsigned count = get16(r, kSymKindAt);
-  for (unsigned i = 0; i < count && readrecord(f.get(), r); ++i) enterrecord(a, r, imported);
+  for (unsigned i = 0; i < count && readrecord(f.get(), r); ++i) enterrecord(a, r);
   appendmacros(a, f.get());
 }
 
 void replaysym(SymbolLayer& a) {
-  SymfileState& s = a.sym;
-  if (s.replayed >= s.imports.size()) return;
-  for (const SymImport& imp : s.imports[s.replayed++]) {
-    Item& it = a.items.slots[static_cast<std::size_t>(imp.slot)];
+  const std::vector<SymImport>* imports = a.sym.replay();
+  if (!imports) return;
+  for (const SymImport& imp : *imports) {
+    Item& it = a.items.slot(imp.slot);
     // Only what the change of pass turned back; a kind set since then by
     // the source stays.
     int after = imp.kind == MACROSYM ? OLDMACROSYM : UNDEFSYM;
-    if (it.kind != after) continue;
+    if (it.kind() != after) continue;
     setitem(it, imp.kind, imp.value);
   }
 }

@@ -46,22 +46,44 @@ struct InventedNames {
 };
 constexpr int kInventedParams = 32;  // parameters a call's bits can tell
 
-struct SymfileState {
-  // One list per rsym statement carried out in pass 1, in order.
-  std::vector<std::vector<SymImport>> imports;
-  std::size_t replayed = 0;  // rsym statements carried out in pass 2
+class SymfileState {
+ public:
+  // Pass 1, an rsym statement: its list of imports starts (every rsym gets
+  // one, so that pass 2 finds them by order), and takes one entry after
+  // another.
+  void startimports() { imports_.emplace_back(); }
+  void noteimport(const SymImport& imp) { imports_.back().push_back(imp); }
+  // Pass 2, the next rsym statement: the list pass 1 made for it; null
+  // when pass 1 carried out fewer.
+  const std::vector<SymImport>* replay() {
+    return replayed_ < imports_.size() ? &imports_[replayed_++] : nullptr;
+  }
+
+  // A file rsym opened, noted once.
+  void noteinput(const FileId& id);
   // Every file rsym opened, so that no output is allowed to overwrite one.
-  std::vector<FileId> inputs;
+  const std::vector<FileId>& inputs() const { return inputs_; }
+
+  // A call (number seq in its pass) invented the name of parameter index:
+  // that name stays out of the symbol file. Both passes number their calls
+  // alike, so pass 2 notes again what pass 1 noted.
+  void noteinvented(int index, unsigned long seq);
+  // True for a name that a call invented: exactly the text that call gave,
+  // not merely one that looks like it.
+  bool isinvented(std::string_view name) const;
+
+ private:
+  // One list per rsym statement carried out in pass 1, in order.
+  std::vector<std::vector<SymImport>> imports_;
+  std::size_t replayed_ = 0;  // rsym statements carried out in pass 2
+  std::vector<FileId> inputs_;
   // The calls that invented names, by number: those names are local to
   // their expansion and stay out of the file. Only the calls that invent
   // take room.
-  std::vector<InventedNames> invented;
+  std::vector<InventedNames> invented_;
 };
 
-// A call (number seq in its pass) invented the name of parameter index:
-// that name stays out of the symbol file. Both passes number their calls
-// alike, so pass 2 notes again what pass 1 noted.
-void noteinvented(SymfileState& s, int index, unsigned long seq);
+inline void noteinvented(SymfileState& s, int index, unsigned long seq) { s.noteinvented(index, seq); }
 
 // After pass 2: empties the undefined names (lowering itemcount) and writes
 // the file, whose header record carries the listing's title. The names

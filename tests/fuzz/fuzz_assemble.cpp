@@ -157,7 +157,7 @@ void checkhex(const std::string& hex) {
 }
 
 bool isread(const quarl::Assembler& a, const quarl::FileId& id) {
-  for (const auto* list : {&a.src.inputs, &a.sym.inputs})
+  for (const auto* list : {&a.src.inputs(), &a.sym.inputs()})
     for (const quarl::FileId& f : *list)
       if (quarl::samefile(f, id)) return true;
   return false;

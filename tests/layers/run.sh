@@ -86,55 +86,55 @@ asm/platform/clock.cpp  | #include <ctime>                 | -
 asm/platform/clock.cpp  | // #include "driver/run.h"       | -
 asm/platform/clock.cpp  | /* @#include "driver/run.h" */   | -
 asm/gui/window.cpp      | int w;                           | asm/gui/window.cpp:1: lies in gui, which is not a layer
-asm/macros/m.cpp        | a.src.x = 1;                     | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | a.src.x += 2;                    | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | a.src.x <<= 1;                   | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | a.src.x ^= 1;                    | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | ++a.src.x;                       | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | a.src.x--;                       | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | a.src.buf[3] = 0;                | asm/macros/m.cpp:2: writes a.src.buf[] (owned by source)
-asm/macros/m.cpp        | a.src.buf[i + 1]++;              | asm/macros/m.cpp:2: writes a.src.buf[] (owned by source)
-asm/macros/m.cpp        | a.src.f.g = 0;                   | asm/macros/m.cpp:2: writes a.src.f.g (owned by source)
-asm/macros/m.cpp        | a.src.stack[0].file->pos = 0;    | asm/macros/m.cpp:2: writes a.src.stack[].file.pos (owned by source)
-asm/macros/m.cpp        | a.src.f.reset();                 | asm/macros/m.cpp:2: writes a.src.f through .reset() (owned by source)
-asm/macros/m.cpp        | a.src.names.push_back(s);        | asm/macros/m.cpp:2: writes a.src.names through .push_back() (owned by source)
+asm/macros/m.cpp        | a.stmt.x = 1;                     | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | a.stmt.x += 2;                    | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | a.stmt.x <<= 1;                   | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | a.stmt.x ^= 1;                    | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | ++a.stmt.x;                       | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | a.stmt.x--;                       | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | a.stmt.buf[3] = 0;                | asm/macros/m.cpp:2: writes a.stmt.buf[] (owned by parser)
+asm/macros/m.cpp        | a.stmt.buf[i + 1]++;              | asm/macros/m.cpp:2: writes a.stmt.buf[] (owned by parser)
+asm/macros/m.cpp        | a.stmt.f.g = 0;                   | asm/macros/m.cpp:2: writes a.stmt.f.g (owned by parser)
+asm/macros/m.cpp        | a.stmt.stack[0].file->pos = 0;    | asm/macros/m.cpp:2: writes a.stmt.stack[].file.pos (owned by parser)
+asm/macros/m.cpp        | a.stmt.f.reset();                 | asm/macros/m.cpp:2: writes a.stmt.f through .reset() (owned by parser)
+asm/macros/m.cpp        | a.stmt.names.push_back(s);        | asm/macros/m.cpp:2: writes a.stmt.names through .push_back() (owned by parser)
 asm/macros/m.cpp        | a.obj.stream.close();            | asm/macros/m.cpp:2: writes a.obj.stream through .close() (owned by output)
-asm/macros/m.cpp        | t = std::move(a.src.name);       | asm/macros/m.cpp:2: writes a.src.name (moved or swapped) (owned by source)
-asm/macros/m.cpp        | std::swap(t, a.src.name);        | asm/macros/m.cpp:2: writes a.src.name (moved or swapped) (owned by source)
-asm/macros/m.cpp        | a.src.x@    = 1;                 | asm/macros/m.cpp:2: writes a.src.x (owned by source)
-asm/macros/m.cpp        | SourceState& s = a.src;          | asm/macros/m.cpp:2: binds a non-const reference to a.src (owned by source)
-asm/macros/m.cpp        | auto& fs = a.src.stack;          | asm/macros/m.cpp:2: binds a non-const reference to a.src.stack (owned by source)
-asm/macros/m.cpp        | for (auto& e : a.src.stack) {}   | asm/macros/m.cpp:2: binds a non-const reference to a.src.stack (owned by source)
-asm/macros/m.cpp        | SourceState& s =@    a.src;      | asm/macros/m.cpp:3: binds a non-const reference to a.src (owned by source)
-asm/macros/m.cpp        | int* p = &a.src.x;               | asm/macros/m.cpp:2: takes a non-const pointer to a.src.x (owned by source)
-asm/output/errors.cpp   | a.err.count = 0;                 | asm/output/errors.cpp:2: writes a.err.count (owned by diagnostics)
+asm/macros/m.cpp        | t = std::move(a.stmt.name);       | asm/macros/m.cpp:2: writes a.stmt.name (moved or swapped) (owned by parser)
+asm/macros/m.cpp        | std::swap(t, a.stmt.name);        | asm/macros/m.cpp:2: writes a.stmt.name (moved or swapped) (owned by parser)
+asm/macros/m.cpp        | a.stmt.x@    = 1;                 | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
+asm/macros/m.cpp        | StatementState& s = a.stmt;          | asm/macros/m.cpp:2: binds a non-const reference to a.stmt (owned by parser)
+asm/macros/m.cpp        | auto& fs = a.stmt.stack;          | asm/macros/m.cpp:2: binds a non-const reference to a.stmt.stack (owned by parser)
+asm/macros/m.cpp        | for (auto& e : a.stmt.stack) {}   | asm/macros/m.cpp:2: binds a non-const reference to a.stmt.stack (owned by parser)
+asm/macros/m.cpp        | StatementState& s =@    a.stmt;      | asm/macros/m.cpp:3: binds a non-const reference to a.stmt (owned by parser)
+asm/macros/m.cpp        | int* p = &a.stmt.x;               | asm/macros/m.cpp:2: takes a non-const pointer to a.stmt.x (owned by parser)
+asm/output/errors.cpp   | a.stmt.count = 0;                 | asm/output/errors.cpp:2: writes a.stmt.count (owned by parser)
 asm/source/lexer2.cpp   | a.opt.list = 0;                  | asm/source/lexer2.cpp:2: writes a.opt.list (owned by driver)
-asm/macros/m.cpp        | if (a.src.x == 1) f();           | -
-asm/macros/m.cpp        | if (a.src.x <= 1) f();           | -
-asm/macros/m.cpp        | if (a.src.x >= 9 && a.src.x != 4) f(); | -
-asm/macros/m.cpp        | y = a.src.x << 2 & a.src.y;      | -
-asm/macros/m.cpp        | n = a.src.names.size();          | -
-asm/macros/m.cpp        | const SourceState& s = a.src;    | -
-asm/macros/m.cpp        | SourceState const& s = a.src;    | -
-asm/macros/m.cpp        | for (const auto& e : a.src.stack) {} | -
-asm/macros/m.cpp        | const int* p = &a.src.x;         | -
+asm/macros/m.cpp        | if (a.stmt.x == 1) f();           | -
+asm/macros/m.cpp        | if (a.stmt.x <= 1) f();           | -
+asm/macros/m.cpp        | if (a.stmt.x >= 9 && a.stmt.x != 4) f(); | -
+asm/macros/m.cpp        | y = a.stmt.x << 2 & a.stmt.y;      | -
+asm/macros/m.cpp        | n = a.stmt.names.size();          | -
+asm/macros/m.cpp        | const StatementState& s = a.stmt;    | -
+asm/macros/m.cpp        | StatementState const& s = a.stmt;    | -
+asm/macros/m.cpp        | for (const auto& e : a.stmt.stack) {} | -
+asm/macros/m.cpp        | const int* p = &a.stmt.x;         | -
 asm/macros/m.cpp        | pushback(a.src, c);              | -
-asm/macros/m.cpp        | // a.src.x = 1;                  | -
-asm/macros/m.cpp        | /* a.src.x = 1; @a.src.x = 2; */ | -
-asm/macros/m.cpp        | puts("a.src.x = 1");             | -
-asm/macros/m.cpp        | b.a.src.x = 1; data.src.x = 1;   | -
+asm/macros/m.cpp        | // a.stmt.x = 1;                  | -
+asm/macros/m.cpp        | /* a.stmt.x = 1; @a.stmt.x = 2; */ | -
+asm/macros/m.cpp        | puts("a.stmt.x = 1");             | -
+asm/macros/m.cpp        | b.a.stmt.x = 1; data.stmt.x = 1;   | -
 asm/macros/m.cpp        | a.out = stdout; a.pass2 = 1;     | -
 asm/macros/m.cpp        | a.mac.depth = 0;                 | -
 asm/parser/grammar.y    | a.stmt.loccnt = 0;               | -
-asm/parser/grammar.y    | x: Y { a.src.x = 1; }            | asm/parser/grammar.y:2: writes a.src.x (owned by source)
-asm/parser/grammar.y    | /* a.src.x = 1; @   a.src.y = 2; */ | -
+asm/parser/grammar.y    | x: Y { a.obj.x = 1; }            | asm/parser/grammar.y:2: writes a.obj.x (owned by output)
+asm/parser/grammar.y    | /* a.obj.x = 1; @   a.obj.y = 2; */ | -
 EOF
 
 # Two violations in one file, each on its own line, and the counts.
 clean_tree
-printf '#include "driver/run.h"\nvoid f(Assembler& a) {\n  a.src.x = 1;\n}\n' > "$work/t/asm/macros/m.cpp"
+printf '#include "driver/run.h"\nvoid f(Assembler& a) {\n  a.stmt.x = 1;\n}\n' > "$work/t/asm/macros/m.cpp"
 run "two kinds" "asm/macros/m.cpp:1: includes driver/run.h (driver is above macros)
-asm/macros/m.cpp:3: writes a.src.x (owned by source)" 1
+asm/macros/m.cpp:3: writes a.stmt.x (owned by parser)" 1
 grep -q '^checklayers: 1 upward include$' "$work/err" || fail "two kinds: include count: $(cat "$work/err")"
 grep -q '^checklayers: 1 write$' "$work/err" || fail "two kinds: write count: $(cat "$work/err")"
 grep -q '^checklayers: 2 in all$' "$work/err" || fail "two kinds: total: $(cat "$work/err")"

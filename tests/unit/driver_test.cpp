@@ -54,7 +54,7 @@ TEST(PassStart, PassTwosFirstLineOwesNothingToWherePassOneStopped) {
   f.readline();
   for (int c = quarl::srcgetc(f.a); c != '\n'; c = quarl::srcgetc(f.a)) {
   }
-  f.a.src.backchar = '\n';  // as the lexer leaves the newline after "7"
+  quarl::pushback(f.a.src, '\n');  // as the lexer leaves the newline after "7"
   f.bytes({1, 2});
   f.raise({quarl::ErrV});
 
@@ -97,8 +97,8 @@ TEST(PassStart, ConditionsStartAtTheBaseAndReplayFromTheFirstIf) {
 }
 
 void setline(Assembler& a, const char* text) {
-  a.src.linelen = std::strlen(text);
-  std::memcpy(a.src.linebuf.data(), text, a.src.linelen);
+  quarl::TestPeer::linelen(a.src) = std::strlen(text);
+  std::memcpy(quarl::TestPeer::linebuf(a.src).data(), text, a.src.linelen());
 }
 
 struct FatalCase {
@@ -142,8 +142,8 @@ TEST(Fatal, LineTextStopsAtANul) {
   Assembler a;
   a.errout = err.stream();
   a.list.stream = file.stream();
-  a.src.linelen = 5;
-  std::memcpy(a.src.linebuf.data(), "ab\0cd", 5);
+  quarl::TestPeer::linelen(a.src) = 5;
+  std::memcpy(quarl::TestPeer::linebuf(a.src).data(), "ab\0cd", 5);
   EXPECT_THROW(quarl::fatal(a, "m"), FatalExit);
   EXPECT_EQ(file.text(), "ab\n");
 }
@@ -152,37 +152,37 @@ TEST(RewindSource, PassTwoStartsAtTheMainFileWithIncludesClosed) {
   quarltest::SourceFixture f("main\n");
   Assembler& a = f.a;
   for (int i = 1; i <= 2; ++i) {
-    quarl::SourceEntry& e = a.src.srcstack[i];
+    quarl::SourceEntry& e = quarl::TestPeer::srcstack(a.src)[i];
     ASSERT_TRUE(e.file.open(f.files.openread(f.put("inc" + std::to_string(i) + ".z", "inc\n"))));
     e.name = "inc";
     e.lineno = 1;
   }
   // main was unlisted when it included inc1; inc1 was listed when it
   // included inc2, and inc2 is unlisted under -i.
-  a.src.srcstack[0].listoffmark = true;
-  a.src.depth = 2;
-  a.src.listoff = true;
-  while (a.src.srcstack[0].file.get() != -1) {
+  quarl::TestPeer::srcstack(a.src)[0].listoffmark = true;
+  quarl::TestPeer::depth(a.src) = 2;
+  quarl::setlistoff(a.src, true);
+  while (quarl::TestPeer::srcstack(a.src)[0].file.get() != -1) {
   }
 
   quarl::rewindsource(a.src);
 
-  EXPECT_EQ(a.src.depth, 0);
-  EXPECT_TRUE(a.src.listoff);  // main's own state comes back
-  EXPECT_FALSE(a.src.srcstack[0].listoffmark);
-  EXPECT_FALSE(a.src.srcstack[1].file.isopen());
-  EXPECT_FALSE(a.src.srcstack[2].file.isopen());
-  EXPECT_EQ(a.src.srcstack[0].file.get(), 'm');
+  EXPECT_EQ(a.src.depth(), 0);
+  EXPECT_TRUE(a.src.listoff());  // main's own state comes back
+  EXPECT_FALSE(quarl::TestPeer::srcstack(a.src)[0].listoffmark);
+  EXPECT_FALSE(quarl::TestPeer::srcstack(a.src)[1].file.isopen());
+  EXPECT_FALSE(quarl::TestPeer::srcstack(a.src)[2].file.isopen());
+  EXPECT_EQ(quarl::TestPeer::srcstack(a.src)[0].file.get(), 'm');
 }
 
 TEST(RewindSource, ListingStateOfTheMainFileIsRestoredWhenItWasListed) {
   quarltest::SourceFixture f("main\n");
   Assembler& a = f.a;
-  ASSERT_TRUE(a.src.srcstack[1].file.open(f.files.openread(f.put("inc.z", "x\n"))));
-  a.src.depth = 1;
-  a.src.listoff = true;  // set by -i on entering inc.z
+  ASSERT_TRUE(quarl::TestPeer::srcstack(a.src)[1].file.open(f.files.openread(f.put("inc.z", "x\n"))));
+  quarl::TestPeer::depth(a.src) = 1;
+  quarl::setlistoff(a.src, true);  // set by -i on entering inc.z
   quarl::rewindsource(a.src);
-  EXPECT_FALSE(a.src.listoff);
+  EXPECT_FALSE(a.src.listoff());
 }
 
 // -o and -x may name a file that pass 1 reads (an include file, an rsym
@@ -569,7 +569,7 @@ TEST(Inputs, AnIncludeFileWhoseReadFailsLaterEndsTheRun) {
   try {
     // The rest of the first block, then the failing read: never the end.
     for (std::size_t i = 1; i < quarl::TextReader::kBufferSize; ++i) {
-      f.a.src.linelen = 0;  // as the end of each statement would
+      quarl::endline(f.a.src);  // as the end of each statement would
       ASSERT_EQ(quarl::srcgetc(f.a), ' ');
     }
     quarl::srcgetc(f.a);

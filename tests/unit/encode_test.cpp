@@ -48,7 +48,7 @@ Outcome assembleline(const std::string& line, const std::vector<std::string>& op
   Outcome o;
   o.bytes = hexpairs(r.bytes("t.bin"));
   for (int k = 0; k < quarl::kErrKinds; ++k)
-    o.errors += std::string(r.a.err.errcounts[k], quarl::kErrLetters[k]);
+    o.errors += std::string(r.a.err.counts()[k], quarl::kErrLetters[k]);
   o.err = r.err.text();
   o.out = r.out.text();
   return o;

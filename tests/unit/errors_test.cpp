@@ -43,10 +43,10 @@ TEST_P(ErrorLines, FollowTheLineInKindOrderAndAreReportedInPassTwo) {
 
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.err.text(), "main.z:2: Undeclared error\nmain.z:2: Value error\n");
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrU], 1u);
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], 1u);
+  EXPECT_EQ(f.a.err.counts()[quarl::ErrU], 1u);
+  EXPECT_EQ(f.a.err.counts()[quarl::ErrV], 1u);
   EXPECT_FALSE(f.anyflag());
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ErrorLines,
@@ -77,26 +77,26 @@ TEST(Errors, PassOneReportsBalanceToMultDefAndKeepsTheRest) {
             "main.z:1: Mult. def. error\n");
   for (int k = 0; k < quarl::kErrKinds; ++k) {
     SCOPED_TRACE(quarl::kErrLetters[k]);
-    EXPECT_EQ(f.a.err.errflags[k] != 0, k >= quarl::ErrP);
-    EXPECT_EQ(f.a.err.errcounts[k], 0u);  // counting is pass 2's
+    EXPECT_EQ(f.a.err.flags()[k] != 0, k >= quarl::ErrP);
+    EXPECT_EQ(f.a.err.counts()[k], 0u);  // counting is pass 2's
   }
   EXPECT_EQ(f.out.text(), "");
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
 }
 
 TEST(Errors, BalanceRaisedOnlyInPassTwoIsListedCountedAndFailsTheRun) {
   StatementFixture f("\tnop\n\tendif\n");
   f.readline();
   quarl::listline(f.a);
-  EXPECT_EQ(f.a.err.exitstatus, 0);  // a clean line changes nothing
+  EXPECT_EQ(f.a.err.exitstatus(), 0);  // a clean line changes nothing
 
   f.readline();
   f.raise({quarl::ErrB});
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "   1:\t\t\t\tnop\n   2:\t\t\t\tendif\n*** Balance error ***\n");
   EXPECT_EQ(f.err.text(), "main.z:2: Balance error\n");  // pass 1 wrote none for it
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 1u);
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.counts()[quarl::ErrB], 1u);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
 }
 
 TEST(Errors, ShowLineWritesTheLineAfterEachMessage) {
@@ -169,11 +169,11 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
     quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
-    EXPECT_EQ(f.a.err.errflags[quarl::ErrB], 0);
-    EXPECT_EQ(f.a.err.errflags[quarl::ErrU] != 0, c.undeclaredleft);
-    EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], c.counted);
-    EXPECT_EQ(f.a.err.errcounts[quarl::ErrU], c.counted);
-    EXPECT_EQ(f.a.err.exitstatus, 1);
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrB], 0);
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrU] != 0, c.undeclaredleft);
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrB], c.counted);
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrU], c.counted);
+    EXPECT_EQ(f.a.err.exitstatus(), 1);
   }
 }
 
@@ -218,15 +218,15 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
     StatementFixture f("\tnop\n", c.pass2);
     f.a.opt.terse = c.terse;
     f.a.opt.nolisting = c.nolisting;
-    f.a.src.listoff = c.listoff;
+    quarl::setlistoff(f.a.src, c.listoff);
     f.a.list.errlist = c.errlist;
     f.a.opt.showline = c.showline;
     quarl::errorat(f.a, c.kind, "inc.z", 7);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
-    EXPECT_EQ(f.a.err.errcounts[c.kind], c.counted);
+    EXPECT_EQ(f.a.err.counts()[c.kind], c.counted);
     EXPECT_FALSE(f.anyflag());
-    EXPECT_EQ(f.a.err.exitstatus, c.pass2 || c.kind == quarl::ErrB ? 1 : 0);
+    EXPECT_EQ(f.a.err.exitstatus(), c.pass2 || c.kind == quarl::ErrB ? 1 : 0);
   }
 }
 
@@ -280,7 +280,7 @@ TEST(Errors, PassTwoWritesTheMessagesPassOneDidNot) {
     f.a.errout = f.err.stream();
     for (const Msg& m : c.passtwo) quarl::errmsgat(f.a, m.kind, m.file, m.line);
     EXPECT_EQ(f.err.text(), c.err);
-    EXPECT_EQ(f.a.err.exitstatus, 1);
+    EXPECT_EQ(f.a.err.exitstatus(), 1);
   }
 }
 
@@ -305,7 +305,7 @@ TEST(Errors, ShowLineFollowsAMessageOfPassTwoOnly) {
     quarl::listcode(f.a, 0);
     EXPECT_EQ(f.err.text(), early ? "" : "main.z:1: Expression error\n\tdefb\t1/x\n\n");
     EXPECT_EQ(f.out.text(), "   1:\t0000  01      \t\tdefb\t1/x\n*** Expression error ***\n");
-    EXPECT_EQ(f.a.err.errcounts[quarl::ErrE], 1u);
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrE], 1u);
   }
 }
 
@@ -335,9 +335,9 @@ TEST(Errors, PassEndingInsideAnIfReportsTheInnermostOpenIf) {
     quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
-    EXPECT_EQ(f.a.cond.condtop, 0);
-    EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], c.pass2 ? 1u : 0u);
-    EXPECT_EQ(f.a.err.exitstatus, 1);
+    EXPECT_EQ(f.a.cond.condtop(), 0);
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrB], c.pass2 ? 1u : 0u);
+    EXPECT_EQ(f.a.err.exitstatus(), 1);
   }
 }
 
@@ -358,8 +358,8 @@ TEST(Errors, PassEndingWithNoIfOpenReportsNothing) {
     quarl::passend(f.a);
     EXPECT_EQ(f.out.text(), "");
     EXPECT_EQ(f.err.text(), "");
-    EXPECT_EQ(f.a.err.errcounts[quarl::ErrB], 0u);
-    EXPECT_EQ(f.a.err.exitstatus, 0);
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrB], 0u);
+    EXPECT_EQ(f.a.err.exitstatus(), 0);
   }
 }
 
@@ -375,10 +375,10 @@ TEST(Errors, CountsGoPast65535AndStopAtTheir32BitLimit) {
   };
   for (const auto& c : cases) {
     StatementFixture f("x\n");
-    f.a.err.errcounts[quarl::ErrF] = c.before;
+    quarl::TestPeer::errcounts(f.a.err)[quarl::ErrF] = c.before;
     f.raise({quarl::ErrF});
     quarl::handline(f.a, quarl::linerecord(f.a, quarl::LineRecord::Kind::control));
-    EXPECT_EQ(f.a.err.errcounts[quarl::ErrF], c.after) << c.before;
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrF], c.after) << c.before;
   }
 }
 
@@ -389,7 +389,7 @@ TEST(Errors, PlainMessagesEndTheirLinesAndFailTheRun) {
   StatementFixture f("x\n");
   quarl::plainmsg(f.a, "mio: out of memory");
   EXPECT_EQ(f.err.text(), "mio: out of memory\n");
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
   EXPECT_EQ(f.out.text(), "");
 }
 
@@ -413,15 +413,15 @@ TEST_P(Refusals, StandAloneThenReportedAsTheLinesFormatError) {
   f.readline();
   quarl::refusal(f.a, "LD reg, reg error");
   EXPECT_EQ(f.err.text(), "LD reg, reg error\n");
-  EXPECT_EQ(f.a.err.errflags[quarl::ErrF], 1);
+  EXPECT_EQ(f.a.err.flags()[quarl::ErrF], 1);
   f.bytes({0x76});
   quarl::listcode(f.a, 0);
 
   EXPECT_EQ(f.err.text(), c.err);
   EXPECT_EQ(f.out.text(), c.listing);
-  EXPECT_EQ(f.a.err.errcounts[quarl::ErrF], c.count);
+  EXPECT_EQ(f.a.err.counts()[quarl::ErrF], c.count);
   EXPECT_FALSE(f.anyflag());
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basics.h"
+#include "peer.h"
 #include "diagnostics/errors.h"
 #include "symbols/layer.h"
 #include "symbols/tokens.h"
@@ -26,7 +27,7 @@ class ItemTableTest : public ::testing::Test {
   Item* find(std::string_view name, int kind = quarl::UNDEFSYM) {
     return quarl::itemfind(a, name, kind);
   }
-  Item* slot(int i) { return &a.items.slots[i]; }
+  Item* slot(int i) { return &a.items.slot(i); }
 
   Capture out, err;
   quarl::SymbolLayer a;
@@ -62,23 +63,23 @@ TEST_F(ItemTableTest, InsertionCopiesTheNameAndStartsTheFieldsAtZero) {
   Item* it = find(buffer, quarl::LABELSYM);
   ASSERT_NE(it, nullptr);
   buffer = "xxxxx";  // the lexer's buffer is reused for the next token
-  EXPECT_STREQ(it->name, "label");
-  EXPECT_EQ(it->kind, quarl::LABELSYM);
-  EXPECT_EQ(it->value, 0);
-  EXPECT_EQ(it->refs, 0);
-  EXPECT_FALSE(it->fwdref);
-  EXPECT_EQ(a.items.itemcount, 1);
+  EXPECT_STREQ(it->name(), "label");
+  EXPECT_EQ(it->kind(), quarl::LABELSYM);
+  EXPECT_EQ(it->value(), 0);
+  EXPECT_EQ(it->refs(), 0);
+  EXPECT_FALSE(it->fwdref());
+  EXPECT_EQ(a.items.itemcount(), 1);
 
   // Finding it again, whatever the insertion kind, changes nothing.
-  it->value = -5;
-  it->refs = 2;
+  quarl::TestPeer::value(*it) = -5;
+  quarl::TestPeer::refs(*it) = 2;
   EXPECT_EQ(find("label", quarl::UNDEFSYM), it);
   EXPECT_EQ(find("label", 0), it);
-  EXPECT_EQ(it->kind, quarl::LABELSYM);
-  EXPECT_EQ(it->value, -5);
-  EXPECT_EQ(it->refs, 2);
-  EXPECT_EQ(a.items.itemcount, 1);
-  EXPECT_EQ(a.items.names.count(), 1u);
+  EXPECT_EQ(it->kind(), quarl::LABELSYM);
+  EXPECT_EQ(it->value(), -5);
+  EXPECT_EQ(it->refs(), 2);
+  EXPECT_EQ(a.items.itemcount(), 1);
+  EXPECT_EQ(quarl::TestPeer::names(a.items).count(), 1u);
 }
 
 TEST_F(ItemTableTest, NamesSharingASlotAreBothFoundTheSecondInTheNext) {
@@ -101,7 +102,7 @@ TEST_F(ItemTableTest, NamesSharingASlotAreBothFoundTheSecondInTheNext) {
     EXPECT_EQ(second, slot(c.slot + 1)) << c.second;
     EXPECT_EQ(find(c.first, 0), first) << c.first;
     EXPECT_EQ(find(c.second, 0), second) << c.second;
-    EXPECT_EQ(a.items.itemcount, 2);
+    EXPECT_EQ(a.items.itemcount(), 2);
   }
 }
 
@@ -119,33 +120,33 @@ TEST_F(ItemTableTest, ProbePastTheLastSlotContinuesAtSlotZero) {
 
 TEST_F(ItemTableTest, LookingOnlyInsertsNothingAndAnEmptiedSlotStartsAfresh) {
   EXPECT_EQ(find("ab", 0), nullptr);
-  EXPECT_EQ(slot(195)->kind, 0);
-  EXPECT_EQ(slot(195)->name, nullptr);
-  EXPECT_EQ(a.items.itemcount, 0);
-  EXPECT_EQ(a.items.names.count(), 0u);
+  EXPECT_EQ(slot(195)->kind(), 0);
+  EXPECT_EQ(slot(195)->name(), nullptr);
+  EXPECT_EQ(a.items.itemcount(), 0);
+  EXPECT_EQ(quarl::TestPeer::names(a.items).count(), 0u);
 
   // A slot emptied at the end of the run keeps its name pointer; the probe
   // stops at its kind 0 and does not look at the name.
   Item* ab = find("ab");
-  ab->kind = 0;
-  ab->value = 9;
-  ab->refs = 4;
-  ab->fwdref = true;
+  quarl::setkind(*ab, 0);
+  quarl::TestPeer::value(*ab) = 9;
+  quarl::TestPeer::refs(*ab) = 4;
+  quarl::setfwdref(*ab, true);
   EXPECT_EQ(find("ab", 0), nullptr);
   // Inserted again, the name starts afresh in that slot.
   EXPECT_EQ(find("ab", quarl::LABELSYM), ab);
-  EXPECT_EQ(ab->kind, quarl::LABELSYM);
-  EXPECT_EQ(ab->value, 0);
-  EXPECT_EQ(ab->refs, 0);
-  EXPECT_FALSE(ab->fwdref);
+  EXPECT_EQ(ab->kind(), quarl::LABELSYM);
+  EXPECT_EQ(ab->value(), 0);
+  EXPECT_EQ(ab->refs(), 0);
+  EXPECT_FALSE(ab->fwdref());
 }
 
 TEST_F(ItemTableTest, TheNameAfterTheLimitEndsTheRun) {
   for (int i = 0; i < quarl::kItemMax; ++i) ASSERT_NE(find("n" + std::to_string(i)), nullptr) << i;
-  EXPECT_EQ(a.items.itemcount, 1980);
+  EXPECT_EQ(a.items.itemcount(), 1980);
   // At the limit, names already there are still found and looking is free.
-  EXPECT_EQ(find("n1979")->name, std::string("n1979"));
-  EXPECT_EQ(find("n0", quarl::LABELSYM)->kind, quarl::UNDEFSYM);
+  EXPECT_EQ(find("n1979")->name(), std::string("n1979"));
+  EXPECT_EQ(find("n0", quarl::LABELSYM)->kind(), quarl::UNDEFSYM);
   EXPECT_EQ(find("n1980", 0), nullptr);
   EXPECT_EQ(err.text(), "");
 
@@ -173,25 +174,25 @@ TEST(ChangePass, KindsTakeTheirPreviousPassFormAndRefsRestart) {
   // Spread over the table, the last slot included.
   auto at = [&](int i) { return i == n - 1 ? quarl::kItemSlots - 1 : i * 150; };
   for (int i = 0; i < n; ++i) {
-    Item& s = t.slots[at(i)];
-    s.name = "x";
-    s.kind = cases[i].kind;
-    s.value = static_cast<std::int16_t>(-100 - i);
-    s.refs = static_cast<std::int16_t>(7 + i);
-    s.fwdref = true;
+    Item& s = t.slot(at(i));
+    quarl::TestPeer::name(s) = "x";
+    quarl::setkind(s, cases[i].kind);
+    quarl::TestPeer::value(s) = static_cast<std::int16_t>(-100 - i);
+    quarl::TestPeer::refs(s) = static_cast<std::int16_t>(7 + i);
+    quarl::setfwdref(s, true);
   }
-  t.slots[1].refs = 3;  // an empty slot is cleared too
+  quarl::TestPeer::refs(t.slot(1)) = 3;  // an empty slot is cleared too
 
   quarl::changepass(t);
 
   for (int i = 0; i < n; ++i) {
-    const Item& s = t.slots[at(i)];
-    EXPECT_EQ(s.kind, cases[i].after) << cases[i].kind;
-    EXPECT_EQ(s.refs, 0) << cases[i].kind;
-    EXPECT_EQ(s.value, -100 - i) << cases[i].kind;
-    EXPECT_TRUE(s.fwdref) << cases[i].kind;
+    const Item& s = t.slot(at(i));
+    EXPECT_EQ(s.kind(), cases[i].after) << cases[i].kind;
+    EXPECT_EQ(s.refs(), 0) << cases[i].kind;
+    EXPECT_EQ(s.value(), -100 - i) << cases[i].kind;
+    EXPECT_TRUE(s.fwdref()) << cases[i].kind;
   }
-  EXPECT_EQ(t.slots[1].refs, 0);
+  EXPECT_EQ(t.slots()[1].refs(), 0);
 }
 
 // Loads names into slots low.., the sentinel after them, sorts, and returns
@@ -204,22 +205,22 @@ struct SortRun {
   SortRun(std::vector<std::string> names, int low, const char* sentinel) : input(std::move(names)) {
     int n = static_cast<int>(input.size());
     for (int i = 0; i < n; ++i) {
-      t.slots[low + i].name = input[i].c_str();
-      t.slots[low + i].value = static_cast<std::int16_t>(i);
-      t.slots[low + i].kind = quarl::LABELSYM;
+      quarl::TestPeer::name(t.slot(low + i)) = input[i].c_str();
+      quarl::TestPeer::value(t.slot(low + i)) = static_cast<std::int16_t>(i);
+      quarl::setkind(t.slot(low + i), quarl::LABELSYM);
     }
-    t.slots[low + n].name = sentinel;
+    quarl::TestPeer::name(t.slot(low + n)) = sentinel;
     quarl::sortitems(t, low, low + n - 1);
   }
 
   std::vector<std::string> names(int low, int high) const {
     std::vector<std::string> out;
-    for (int i = low; i <= high; ++i) out.emplace_back(t.slots[i].name);
+    for (int i = low; i <= high; ++i) out.emplace_back(t.slots()[i].name());
     return out;
   }
   bool slotsmovedwhole(int low, int high) const {
     for (int i = low; i <= high; ++i)
-      if (input[t.slots[i].value] != t.slots[i].name) return false;
+      if (input[t.slots()[i].value()] != t.slots()[i].name()) return false;
     return true;
   }
 };
@@ -257,17 +258,17 @@ TEST(SortItems, SortsTheRangeByUnsignedBytes) {
     SortRun run(c.input, 0, c.sentinel);
     EXPECT_EQ(run.names(0, high), c.sorted) << c.what;
     EXPECT_TRUE(run.slotsmovedwhole(0, high)) << c.what;
-    EXPECT_STREQ(run.t.slots[high + 1].name, c.sentinel) << c.what;
+    EXPECT_STREQ(run.t.slots()[high + 1].name(), c.sentinel) << c.what;
   }
 }
 
 TEST(SortItems, LeavesSlotsOutsideTheRangeAlone) {
   quarl::ItemTable t;
   const char* names[] = {"zz", "aa", "c", "a", "b", "{", "0"};
-  for (int i = 0; i < 7; ++i) t.slots[i].name = names[i];
+  for (int i = 0; i < 7; ++i) quarl::TestPeer::name(t.slot(i)) = names[i];
   quarl::sortitems(t, 2, 4);
   const char* expected[] = {"zz", "aa", "a", "b", "c", "{", "0"};
-  for (int i = 0; i < 7; ++i) EXPECT_STREQ(t.slots[i].name, expected[i]) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_STREQ(t.slots()[i].name(), expected[i]) << i;
 }
 
 // Names that all sum to one slot take the slots after it in the order
@@ -282,7 +283,7 @@ TEST_F(ItemTableTest, CollidingNamesKeepTheirProbedSlotsAndAreFoundAgain) {
   for (const std::string& n : names) ASSERT_NE(find(n, quarl::LABELSYM), nullptr) << n;
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(find(names[i], 0), slot(195 + static_cast<int>(i))) << names[i];
-    EXPECT_EQ(slot(195 + static_cast<int>(i))->name, names[i]);
+    EXPECT_EQ(slot(195 + static_cast<int>(i))->name(), names[i]);
   }
   for (const std::string& n : {kLast1, kLast2}) ASSERT_NE(find(n, quarl::UNDEFSYM), nullptr);
   EXPECT_EQ(find(kLast1, 0), slot(1999));

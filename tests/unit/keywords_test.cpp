@@ -175,11 +175,11 @@ TEST(KeywordTable, EveryReservedWordIsFoundWithItsTokenAndValue) {
     ASSERT_NE(it, nullptr) << r.name;
     // findname hands this pointer on as the token's value.
     EXPECT_TRUE(it >= first && it < first + 139) << r.name;
-    EXPECT_STREQ(it->name, r.name);
-    EXPECT_EQ(it->kind, r.token) << r.name;
-    EXPECT_EQ(static_cast<std::uint16_t>(it->value), r.value) << r.name;
-    EXPECT_EQ(it->refs, 0) << r.name;
-    EXPECT_FALSE(it->fwdref) << r.name;
+    EXPECT_STREQ(it->name(), r.name);
+    EXPECT_EQ(it->kind(), r.token) << r.name;
+    EXPECT_EQ(static_cast<std::uint16_t>(it->value()), r.value) << r.name;
+    EXPECT_EQ(it->refs(), 0) << r.name;
+    EXPECT_FALSE(it->fwdref()) << r.name;
   }
 }
 
@@ -210,7 +210,7 @@ TEST(KeywordTable, OnlyTheBytesOfTheViewCount) {
       EXPECT_EQ(it, nullptr) << c.len;
     } else {
       ASSERT_NE(it, nullptr) << c.len;
-      EXPECT_STREQ(it->name, c.found);
+      EXPECT_STREQ(it->name(), c.found);
     }
   }
 }

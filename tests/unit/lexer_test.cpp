@@ -29,7 +29,7 @@ std::string tokname(int t) {
 
 // One token as text: kind and value, or the character.
 std::string describe(quarl::SourceLayer& a, int t) {
-  const quarl::TokVal& v = a.lex.tokval;
+  const quarl::TokVal& v = a.lex.tokval();
   if (t == 0) return "END";
   if (t == '\n') return "NL";
   if (t < 256) {
@@ -43,7 +43,7 @@ std::string describe(quarl::SourceLayer& a, int t) {
     case quarl::CHAR1: return s + " " + std::to_string(v.num);
     case quarl::QSTRING: return s + " " + v.str;
   }
-  if (v.item) return s + " " + v.item->name;
+  if (v.item) return s + " " + v.item->name();
   return s + " " + std::to_string(v.num);
 }
 
@@ -56,7 +56,7 @@ struct Lexed {
 std::string flagletters(const quarl::DiagLayer& a) {
   std::string s;
   for (int k = 0; k < quarl::kErrKinds; ++k)
-    if (a.err.errflags[k]) s += quarl::kErrLetters[k];
+    if (a.err.flags()[k]) s += quarl::kErrLetters[k];
   return s;
 }
 
@@ -158,7 +158,7 @@ TEST(Lexer, OverlongNumbersEndTheRun) {
     SourceFixture f(c.source + "\n");
     // A source line this long overflows the line buffer first; only the
     // string buffer's own limit is under test here.
-    f.a.src.capturing = true;
+    quarl::startcapture(f.a.src);
     if (c.fatal) {
       EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
       EXPECT_EQ(f.err.text(), "Symbol too long\n");
@@ -195,10 +195,10 @@ TEST(Lexer, StringsAndCharacterConstants) {
 TEST(Lexer, StringBufferHoldsAtMost198) {
   for (int len : {198, 199}) {
     SourceFixture f("'" + std::string(len, 's') + "'\n");
-    f.a.src.capturing = true;  // past the line buffer, as above
+    quarl::startcapture(f.a.src);  // past the line buffer, as above
     if (len == 198) {
       EXPECT_EQ(quarl::nexttoken(f.a), quarl::QSTRING);
-      EXPECT_EQ(std::string(f.a.lex.tokval.str).size(), 198u);
+      EXPECT_EQ(std::string(f.a.lex.tokval().str).size(), 198u);
     } else {
       EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
       EXPECT_EQ(f.err.text(), "string buffer overflow\n");
@@ -267,9 +267,9 @@ TEST(Lexer, LongNamesAreCutTo40WithOneWarning) {
 TEST(Lexer, QuoteModeMakesTheQuoteAToken) {
   SourceFixture f("af'\n");
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::AFREG);
-  f.a.lex.quotemode = true;
+  quarl::setquotemode(f.a.lex, true);
   EXPECT_EQ(quarl::nexttoken(f.a), '\'');
-  f.a.lex.quotemode = false;
+  quarl::setquotemode(f.a.lex, false);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
 }
 
@@ -346,21 +346,20 @@ TEST(Lexer, SkippedLinesYieldOnlyTheWordsThatEndTheSection) {
   };
   for (const Skip& c : cases) {
     SourceFixture f(c.source);
-    for (int i = 0; i <= c.levels; ++i) f.a.cond.condstack[++f.a.cond.condtop] = 1;
+    for (int i = 0; i <= c.levels; ++i) quarl::pushskip(f.a);
     Lexed got = lexall(f);
     EXPECT_EQ(got.tokens, c.tokens) << c.source;
-    EXPECT_EQ(f.a.cond.condtop, c.condtop) << c.source;
+    EXPECT_EQ(f.a.cond.condtop(), c.condtop) << c.source;
   }
   // The first word of a skipped line is still looked up: its warning stays.
   SourceFixture f("\tjmp x\n");
-  f.a.cond.condstack[++f.a.cond.condtop] = 1;
+  quarl::pushskip(f.a);
   EXPECT_EQ(lexall(f).err, "main.z:1: warning: Non-standard syntax\n");
 }
 
 TEST(Lexer, AnIfInASkippedSectionCanOverflowTheStack) {
   SourceFixture f("if 1\nif 1\n");
-  f.a.cond.condtop = quarl::kCondLevels - 2;
-  f.a.cond.condstack[f.a.cond.condtop] = 1;
+  for (int i = 0; i < quarl::kCondLevels - 2; ++i) quarl::pushskip(f.a);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');  // the 19th open level
   EXPECT_THROW(quarl::nexttoken(f.a), FatalExit);
   EXPECT_EQ(f.err.text(), "Too many ifs\n");
@@ -369,11 +368,11 @@ TEST(Lexer, AnIfInASkippedSectionCanOverflowTheStack) {
 TEST(FindName, LookingWithoutInsertingLeavesTheTableAlone) {
   SourceFixture f("");
   EXPECT_EQ(quarl::findname(f.a, "fresh", 0), 0);
-  EXPECT_EQ(f.a.items.itemcount, 0);
+  EXPECT_EQ(f.a.items.itemcount(), 0);
   EXPECT_EQ(quarl::findname(f.a, "fresh", quarl::UNDEFSYM), quarl::UNDEFSYM);
   EXPECT_EQ(quarl::findname(f.a, "fresh", 0), quarl::UNDEFSYM);
   EXPECT_EQ(quarl::findname(f.a, "ld", quarl::UNDEFSYM), quarl::LDOP);
-  EXPECT_EQ(f.a.items.itemcount, 1);  // keywords never take a slot
+  EXPECT_EQ(f.a.items.itemcount(), 1);  // keywords never take a slot
 }
 
 // The reader's buffer holds a block of the file at a time: a token, the

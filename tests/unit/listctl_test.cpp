@@ -55,7 +55,7 @@ TEST_P(EjectPage, EndsThePageAndRestartsTheCount) {
   const PageCase& c = GetParam();
   ListFixture f(c.pass2);
   if (c.paged) f.paged(c.formfeed);
-  f.a.src.listoff = c.listoff;
+  quarl::setlistoff(f.a.src, c.listoff);
   f.a.list.pageline = c.pageline;
   quarl::ejectpage(f.a);
   EXPECT_EQ(f.out.text(), c.listing);
@@ -97,7 +97,7 @@ TEST_P(SpaceLines, BlankLinesGoThroughThePaging) {
   const SpaceCase& c = GetParam();
   ListFixture f(c.pass2);
   if (c.paged) f.paged();
-  f.a.src.listoff = c.listoff;
+  quarl::setlistoff(f.a.src, c.listoff);
   f.a.list.pageline = c.pageline;
   quarl::spacelines(f.a, c.n);
   EXPECT_EQ(f.out.text(), c.listing);
@@ -118,10 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListControl, IsNeverListedAndEmptiesTheLineBuffer) {
   for (int op : {int{quarl::ListList}, int{quarl::ListElist}, -1}) {
     ListFixture f;
-    f.a.src.linelen = 6;
+    quarl::TestPeer::linelen(f.a.src) = 6;
     f.listctl(op, 1);
     EXPECT_EQ(f.out.text(), "") << op;
-    EXPECT_EQ(f.a.src.linelen, 0u) << op;
+    EXPECT_EQ(f.a.src.linelen(), 0u) << op;
   }
 }
 
@@ -198,9 +198,9 @@ TEST(ListControl, ListTurnsTheListingOffAndOnAndNolistDoesNothing) {
   };
   for (const auto& c : cases) {
     ListFixture f(c.pass2);
-    f.a.src.listoff = c.before;
+    quarl::setlistoff(f.a.src, c.before);
     f.listctl(c.op, c.n);
-    EXPECT_EQ(f.a.src.listoff, c.after) << c.op << " " << c.n << " pass " << c.pass2 + 1;
+    EXPECT_EQ(f.a.src.listoff(), c.after) << c.op << " " << c.n << " pass " << c.pass2 + 1;
   }
 }
 
@@ -257,8 +257,8 @@ TEST(ListControl, EjectAndSpaceThatAreNotListedLeaveThePageAsItIs) {
   for (const auto& c : cases) {
     ListFixture f;
     f.paged();
-    f.a.src.listoff = c.listoff;
-    f.a.exp.macdepth = c.macdepth;
+    quarl::setlistoff(f.a.src, c.listoff);
+    quarl::TestPeer::macdepth(f.a.exp) = c.macdepth;
     f.a.list.maclist = c.maclist;
     f.a.list.pageline = c.pageline;
     f.listctl(c.op, c.n);

@@ -36,7 +36,7 @@ TEST_P(ListCodeLayout, NineBytesSpreadOverContinuationLines) {
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.a.stmt.loccnt, 9);
   EXPECT_EQ(f.a.emit.len, 0u);
-  EXPECT_EQ(f.a.src.linelen, 0u);
+  EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Listing, ListCodeLayout,
@@ -66,7 +66,7 @@ TEST(Listing, LineWithoutAddressIsIndentedToTheCodeColumn) {
   f.readline();
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "   1:\t\t\t; note\n");
-  EXPECT_EQ(f.a.src.linelen, 0u);
+  EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
@@ -80,7 +80,7 @@ TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
   EXPECT_EQ(f.out.text(), "");
   EXPECT_EQ(f.a.stmt.loccnt, 0x102);
   EXPECT_EQ(f.a.emit.len, 0u);
-  EXPECT_EQ(f.a.src.linelen, 0u);
+  EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 TEST(Listing, UnlistedLineWritesNothingButStillAdvances) {
@@ -119,8 +119,8 @@ TEST(Listing, LineWithoutLineEndGetsOne) {
     SCOPED_TRACE(c.name);
     StatementFixture f("x\n");
     f.readline();
-    f.a.src.linelen = std::strlen(c.text);
-    std::memcpy(f.a.src.linebuf.data(), c.text, f.a.src.linelen);
+    quarl::TestPeer::linelen(f.a.src) = std::strlen(c.text);
+    std::memcpy(quarl::TestPeer::linebuf(f.a.src).data(), c.text, f.a.src.linelen());
     for (int i = 1; i <= c.bytes; ++i) f.bytes({i});
     if (c.error) f.raise({quarl::ErrV});
     if (c.code)
@@ -169,10 +169,10 @@ TEST(Listing, LocationCounterWrapsAt64KAndBytesPastFFFFAreV) {
       EXPECT_EQ(f.a.stmt.begun, c.begun);
       // Pass 1 leaves V for pass 2, which lists, counts and reports it.
       if (pass2) {
-        EXPECT_EQ(f.a.err.errcounts[quarl::ErrV], c.value ? 1u : 0u);
+        EXPECT_EQ(f.a.err.counts()[quarl::ErrV], c.value ? 1u : 0u);
         EXPECT_EQ(f.err.text(), c.value ? "main.z:1: Value error\n" : "");
       } else {
-        EXPECT_EQ(f.a.err.errflags[quarl::ErrV] != 0, c.value);
+        EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
       }
     }
   }
@@ -201,7 +201,7 @@ TEST(Listing, PhasedBytesPastFFFFAtEitherAddressAreV) {
     f.readline();
     f.bytes({0x00, 0x00});
     quarl::listcode(f.a, st.loccnt);
-    EXPECT_EQ(f.a.err.errflags[quarl::ErrV] != 0, c.value);
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
   }
 }
 

@@ -196,9 +196,9 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   std::string text;
   for (int c; (c = quarl::nexttoken(f.a)) != 0;) {
     if (c == quarl::UNDEFSYM)
-      text += f.a.lex.tokval.item->name;
+      text += f.a.lex.tokval().item->name();
     else if (c == quarl::NUMLIT)
-      text += std::to_string(f.a.lex.tokval.num);
+      text += std::to_string(f.a.lex.tokval().num);
     else if (c < 256)
       text += static_cast<char>(c);
     else
@@ -206,8 +206,8 @@ TEST(Expansion, MarkersInsertArgumentsOrInventedNames) {
   }
   // ld a,5 / ?b0000: jr ?b0000 / (nothing for a plain missing argument) / after
   EXPECT_EQ(text, "<274><281>,5\n?b0000:<273>?b0000\n\nafter\n");
-  EXPECT_EQ(f.a.exp.inventcount, 2);
-  EXPECT_EQ(f.a.exp.macdepth, 0);  // the body's 0 ended the expansion
+  EXPECT_EQ(f.a.exp.inventcount(), 2);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);  // the body's 0 ended the expansion
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -217,7 +217,7 @@ TEST(Expansion, ReadingPastTheStoredBodyEndsTheExpansionAndFailsTheRun) {
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NOARGOP);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // back in the file
   EXPECT_EQ(f.err.text(), "bad macro read\n");
-  EXPECT_EQ(f.a.err.exitstatus, 1);
+  EXPECT_EQ(f.a.err.exitstatus(), 1);
 }
 
 TEST(Expansion, MarkersNamingNoParameterInsertNothing) {
@@ -229,7 +229,7 @@ TEST(Expansion, MarkersNamingNoParameterInsertNothing) {
     std::string text;
     for (int c; (c = quarl::srcgetc(f.a)) != '\n';) text += static_cast<char>(c);
     EXPECT_EQ(text, "<>") << body;
-    EXPECT_EQ(f.a.exp.inventcount, 0u) << body;
+    EXPECT_EQ(f.a.exp.inventcount(), 0u) << body;
   }
 }
 
@@ -255,10 +255,10 @@ TEST(Expansion, AnIncludeInABodyIsReadWhereItStands) {
   EXPECT_EQ(f.a.src.current().lineno, 2);
   // At its end the first body goes on, then the main file.
   EXPECT_EQ(readline(), "b2");
-  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(f.a.src.depth(), 0);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // the body's 0 is passed over
-  EXPECT_STREQ(f.a.lex.tokval.item->name, "main");
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_STREQ(f.a.lex.tokval().item->name(), "main");
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -270,10 +270,10 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
   quarl::pushsource(f.a, f.put("inc.z", std::string("q\0zz\n", 5)));
   std::vector<std::string> tokens;
   for (int t; (t = quarl::nexttoken(f.a)) != 0;)
-    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval.item->name : std::string(1, static_cast<char>(t)));
+    tokens.push_back(t == quarl::UNDEFSYM ? f.a.lex.tokval().item->name() : std::string(1, static_cast<char>(t)));
   EXPECT_EQ(tokens, (std::vector<std::string>{"q", "\n", "b1", "\n", "main", "\n"}));
-  EXPECT_EQ(f.a.exp.macdepth, 0);
-  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
+  EXPECT_EQ(f.a.src.depth(), 0);
   EXPECT_EQ(quarl::findname(f.a, "zz", 0), 0);  // never read as a name
   EXPECT_EQ(f.err.text(), "");
 }
@@ -281,25 +281,25 @@ TEST(Expansion, ANulInAFileThatABodyIncludedEndsThatFile) {
 TEST(PassStart, NoExpansionAndTheArgumentReaderAsAtTheStart) {
   SourceFixture f(",5\n");
   expand(f, std::string("x\n") + '\0', {"5"}, 3);
-  f.a.src.pendtext = f.a.exp.framestack[0]->args[0].get();
+  quarl::inserttext(f.a.src, quarl::TestPeer::framestack(f.a.exp)[0]->args[0].get());
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
-  f.a.lex.argseen = 2;  // as a call line's two arguments leave it
-  f.a.mac.callseq = 40000;
+  quarl::TestPeer::argseen(f.a.lex) = 2;  // as a call line's two arguments leave it
+  quarl::TestPeer::callseq(f.a.mac) = 40000;
   quarl::passreset(f.a);
-  EXPECT_EQ(f.a.exp.macdepth, 0);
-  EXPECT_EQ(f.a.exp.framestack[0], nullptr);
-  EXPECT_EQ(f.a.mac.pending, nullptr);
-  EXPECT_EQ(f.a.src.pendtext, nullptr);
-  EXPECT_FALSE(f.a.lex.argmode);
-  EXPECT_EQ(f.a.mac.argcount, 0);
-  EXPECT_EQ(f.a.mac.callseq, 0u);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
+  EXPECT_EQ(quarl::TestPeer::framestack(f.a.exp)[0], nullptr);
+  EXPECT_EQ(f.a.mac.pending(), nullptr);
+  EXPECT_EQ(f.a.src.pendtext(), nullptr);
+  EXPECT_FALSE(f.a.lex.argmode());
+  EXPECT_EQ(f.a.mac.argcount(), 0);
+  EXPECT_EQ(f.a.mac.callseq(), 0u);
   // A leading comma is an empty argument, as at the start of the run.
-  f.a.lex.argmode = true;
+  quarl::setargmode(f.a.lex, true);
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
-  EXPECT_STREQ(f.a.lex.tokval.str, "");
+  EXPECT_STREQ(f.a.lex.tokval().str, "");
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::MACROARG);
-  EXPECT_STREQ(f.a.lex.tokval.str, "5");
+  EXPECT_STREQ(f.a.lex.tokval().str, "5");
 }
 
 TEST(GetArg, ArgumentsCommasAndQuotes) {
@@ -322,12 +322,12 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
   };
   for (const Case& c : cases) {
     SourceFixture f(c.line);
-    f.a.lex.argmode = true;
+    quarl::setargmode(f.a.lex, true);
     std::vector<std::string> got;
     for (int i = 0; i < 10; ++i) {
       int t = quarl::nexttoken(f.a);
       if (t == quarl::MACROARG)
-        got.push_back(f.a.lex.tokval.str);
+        got.push_back(f.a.lex.tokval().str);
       else if (t == ',')
         got.push_back(",");
       else if (t == '\n')
@@ -337,7 +337,7 @@ TEST(GetArg, ArgumentsCommasAndQuotes) {
       if (t == '\n' || t == 0) break;
     }
     EXPECT_EQ(got, c.tokens) << c.line;
-    EXPECT_EQ(f.a.err.errflags[quarl::ErrB] != 0, c.flags == "B") << c.line;
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrB] != 0, c.flags == "B") << c.line;
   }
 }
 
@@ -367,7 +367,7 @@ TEST(GetArg, MacroFirstAfterALineStartNameIsTheKeyword) {
     for (int i = 0; i < 10; ++i) {
       int t = quarl::nexttoken(f.a);
       if (t == quarl::MACROARG)
-        got.push_back(f.a.lex.tokval.str);
+        got.push_back(f.a.lex.tokval().str);
       else if (t == quarl::MACROOP)
         got.push_back("MACROOP");
       else if (t == ',')
@@ -400,10 +400,10 @@ TEST(GetArg, ArgumentsHoldAtMost198Characters) {
   for (const Case& c : cases) {
     SourceFixture f(c.arg + "\n");
     quarl::startcapture(f.a.src);  // such a line is longer than the line buffer
-    f.a.lex.argmode = true;
+    quarl::setargmode(f.a.lex, true);
     if (c.message.empty()) {
       ASSERT_EQ(quarl::nexttoken(f.a), quarl::MACROARG) << c.arg;
-      EXPECT_EQ(std::string(f.a.lex.tokval.str), c.text) << c.arg;
+      EXPECT_EQ(std::string(f.a.lex.tokval().str), c.text) << c.arg;
       EXPECT_EQ(quarl::nexttoken(f.a), '\n') << c.arg;
     } else {
       EXPECT_THROW(quarl::nexttoken(f.a), quarl::FatalExit) << c.arg;
@@ -415,13 +415,13 @@ TEST(GetArg, ArgumentsHoldAtMost198Characters) {
 // The item of a name, inserted when new.
 quarl::Item* item(SourceFixture& f, const std::string& name) {
   quarl::findname(f.a, name, quarl::UNDEFSYM);
-  return f.a.lex.tokval.item;
+  return f.a.lex.tokval().item;
 }
 
 // The whole macro store, from position 0.
 std::string stored(SourceFixture& f) {
-  f.a.store.mio.mseek(0);
-  return readback(f.a.store.mio);
+  quarl::TestPeer::mio(f.a.store).mseek(0);
+  return readback(quarl::TestPeer::mio(f.a.store));
 }
 
 // A definition whose formals have been read: the body comes from the
@@ -436,7 +436,7 @@ quarl::Item* define(SourceFixture& f, std::vector<std::string> params) {
 
 TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
   SourceFixture f("?l:\tld\ta,x ; x, xy\n\tdefb\t0ffh,ffh,'x'\x01\x02\n\tENDM junk\nafter\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   quarl::Item* mac = define(f, {"x", "?l", "ffh"});
   // ?l is index 1 with the '?' marker; x (0) and ffh (2) with the plain
   // one, in the comment and the string too, but not in xy or 0ffh; the
@@ -451,22 +451,22 @@ TEST(Capture, ParametersBecomeMarkersUpToTheWordEndm) {
                          "A'\n\tENDM\n\n") +
                      '\0';
   EXPECT_EQ(stored(f), body);
-  EXPECT_EQ(f.a.store.macbytes, static_cast<std::int16_t>(body.size()));
-  EXPECT_EQ(mac->kind, quarl::MACROSYM);
-  EXPECT_EQ(mac->value, 0);
-  for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind, quarl::UNDEFSYM) << p;
-  EXPECT_EQ(f.a.mac.argcount, 0);
-  EXPECT_FALSE(f.a.src.capturing);
-  EXPECT_EQ(f.a.src.linelen, 0u);  // nothing of the body entered the line buffer
+  EXPECT_EQ(f.a.store.macbytes(), static_cast<std::int16_t>(body.size()));
+  EXPECT_EQ(mac->kind(), quarl::MACROSYM);
+  EXPECT_EQ(mac->value(), 0);
+  for (const char* p : {"x", "?l", "ffh"}) EXPECT_EQ(item(f, p)->kind(), quarl::UNDEFSYM) << p;
+  EXPECT_EQ(f.a.mac.argcount(), 0);
+  EXPECT_FALSE(f.a.src.capturing());
+  EXPECT_EQ(f.a.src.linelen(), 0u);  // nothing of the body entered the line buffer
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);
-  EXPECT_STREQ(f.a.lex.tokval.item->name, "after");
+  EXPECT_STREQ(f.a.lex.tokval().item->name(), "after");
 
   // The next body starts where this one ends.
   SourceFixture g("\tnop\n\tendm\n");
-  ASSERT_TRUE(g.a.store.mio.mcreate());
-  g.a.store.macbytes = 7;
-  for (int i = 0; i < 7; ++i) g.a.store.mio.mput('s');
-  EXPECT_EQ(define(g, {})->value, 7);
+  ASSERT_TRUE(quarl::storecreate(g.a.store));
+  quarl::TestPeer::macbytes(g.a.store) = 7;
+  for (int i = 0; i < 7; ++i) quarl::TestPeer::mio(g.a.store).mput('s');
+  EXPECT_EQ(define(g, {})->value(), 7);
   EXPECT_EQ(stored(g), std::string("sssssss\tnop\n\tendm\n\n") + '\0');
   EXPECT_EQ(f.err.text() + g.err.text(), "");
 }
@@ -476,7 +476,7 @@ TEST(Capture, LongNamesInABody) {
   // character beyond them; the name is stored whole.
   std::string p(40, 'p');
   SourceFixture f(p + "qq " + p + "rst\n\tendm\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   define(f, {p});
   EXPECT_EQ(stored(f), std::string("\x01"
                                    "A \x01"
@@ -490,20 +490,20 @@ TEST(Capture, LongNamesInABody) {
   for (int i = 0; i < 117; ++i) warnings += warning;
   std::string n157(157, 'n');
   SourceFixture ok(n157 + "\n\tendm\n");
-  ASSERT_TRUE(ok.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(ok.a.store));
   define(ok, {});
   EXPECT_EQ(stored(ok), n157 + "\n\tendm\n\n" + '\0');
   EXPECT_EQ(ok.err.text(), warnings);
 
   SourceFixture toolong(n157 + "n\n\tendm\n");
-  ASSERT_TRUE(toolong.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(toolong.a.store));
   EXPECT_THROW(define(toolong, {}), quarl::FatalExit);
   EXPECT_EQ(toolong.err.text(), warnings + "Symbol too long\n");
 }
 
 TEST(Capture, TheEndOfTheInputEndsTheBody) {
   SourceFixture f("\tnop\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   define(f, {});
   EXPECT_EQ(stored(f), std::string("\tnop\n\n\n") + '\0');
   EXPECT_EQ(quarl::nexttoken(f.a), 0);
@@ -518,7 +518,7 @@ TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
   };
   for (const auto& c : cases) {
     SourceFixture f(c.text);
-    ASSERT_TRUE(f.a.store.mio.mcreate());
+    ASSERT_TRUE(quarl::storecreate(f.a.store));
     define(f, {});
     EXPECT_EQ(stored(f), c.body + "\n\n" + '\0');
     EXPECT_EQ(quarl::nexttoken(f.a), 0) << c.body;  // not the name after
@@ -527,14 +527,14 @@ TEST(Capture, ANulEndsTheInputInTheBodyOrOnTheEndmLine) {
 
 TEST(Capture, ABodyThatDoesNotFitLeavesTheStoredOnesWhole) {
   SourceFixture f("\tnop\n\tendm\n" + std::string(quarl::kMioLimit, ' ') + "\n\tendm\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   define(f, {});
   const std::string first = std::string("\tnop\n\tendm\n\n") + '\0';
   EXPECT_THROW(define(f, {}), quarl::FatalExit);
   EXPECT_EQ(f.err.text(), "mio: out of memory\n");
   EXPECT_EQ(f.out.text(), "");  // the listing gets nothing
   EXPECT_EQ(stored(f).substr(0, first.size()), first);
-  EXPECT_EQ(static_cast<std::uint16_t>(f.a.store.macbytes), quarl::kMioLimit);
+  EXPECT_EQ(static_cast<std::uint16_t>(f.a.store.macbytes()), quarl::kMioLimit);
 }
 
 TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
@@ -543,17 +543,17 @@ TEST(Capture, ADefinitionInsideAnExpansionIsStoredAfterEverything) {
   SourceFixture f("after\n");
   std::string outer = std::string("\thalt\n\tendm\n\tdi\n\n") + '\0';
   expand(f, outer, {}, 0);
-  f.a.store.macbytes = static_cast<std::int16_t>(outer.size());
+  quarl::TestPeer::macbytes(f.a.store) = static_cast<std::int16_t>(outer.size());
   quarl::Item* inner = item(f, "inner");
   quarl::parseractions::macdefine(f.a, inner);
-  EXPECT_EQ(inner->value, static_cast<std::int16_t>(outer.size()));
+  EXPECT_EQ(inner->value(), static_cast<std::int16_t>(outer.size()));
   std::string body = std::string("\thalt\n\tendm\n\n") + '\0';
   EXPECT_EQ(stored(f), outer + body);  // the enclosing body is intact
   // The expansion goes on after the endm line, with no bad read.
   std::vector<int> tokens;
   for (int t; (t = quarl::nexttoken(f.a)) != 0;) tokens.push_back(t);
   EXPECT_EQ(tokens, (std::vector<int>{quarl::NOARGOP, '\n', '\n', quarl::UNDEFSYM, '\n'}));
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -566,31 +566,31 @@ TEST(Calls, AnExpansionThatEndsWhileTheArgumentsAreReadLeavesTheCallWhole) {
              '\0',
          {"outer"}, 0);
   quarl::Item* mac = item(f, "mac");
-  mac->kind = quarl::MACROSYM;
-  f.a.mac.callseq = 4;
+  quarl::setkind(*mac, quarl::MACROSYM);
+  quarl::TestPeer::callseq(f.a.mac) = 4;
   quarl::macroactions::callstart(f.a);
-  EXPECT_TRUE(f.a.lex.argmode);
+  EXPECT_TRUE(f.a.lex.argmode());
   quarl::macroactions::argument(f.a, "5");
   quarl::macpop(f.a);  // the enclosing expansion runs out meanwhile
   quarl::parseractions::maccall(f.a, mac);
-  ASSERT_EQ(f.a.exp.macdepth, 1);
-  quarl::MacFrame* frame = f.a.exp.current();
+  ASSERT_EQ(f.a.exp.macdepth(), 1);
+  const quarl::MacFrame* frame = f.a.exp.current();
   ASSERT_NE(frame, nullptr);
   EXPECT_STREQ(frame->args[0].get(), "5");
   EXPECT_EQ(frame->args[1], nullptr);
   EXPECT_EQ(frame->seq, 4);
-  EXPECT_EQ(f.a.mac.callseq, 5);
-  EXPECT_FALSE(f.a.lex.argmode);
+  EXPECT_EQ(f.a.mac.callseq(), 5);
+  EXPECT_FALSE(f.a.lex.argmode());
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::NUMLIT);
-  EXPECT_EQ(f.a.lex.tokval.num, 5);
+  EXPECT_EQ(f.a.lex.tokval().num, 5);
   EXPECT_EQ(quarl::nexttoken(f.a), '\n');
   EXPECT_EQ(quarl::nexttoken(f.a), quarl::UNDEFSYM);  // after the body's 0
-  EXPECT_EQ(f.a.exp.macdepth, 0);
+  EXPECT_EQ(f.a.exp.macdepth(), 0);
 }
 
 TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   SourceFixture f("\tdefb\tx1,x2\n\tendm\n");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   // A definition line rejected after its first formal, then a call line
   // rejected after two arguments.
   quarl::macroactions::defstart(f.a, item(f, "mq"));
@@ -598,15 +598,15 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "a");
   quarl::macroactions::argument(f.a, "b");
-  f.a.lex.argmode = false;
-  EXPECT_EQ(f.a.mac.argcount, 2);
+  quarl::setargmode(f.a.lex, false);
+  EXPECT_EQ(f.a.mac.argcount(), 2);
   // The next definition numbers its formals from 0 and x1 is no parameter.
   define(f, {"x2"});
   EXPECT_EQ(stored(f), std::string("\tdefb\tx1,\x01"
                                    "A\n\tendm\n\n") +
                            '\0');
   // The next call fills its slots from 0.
-  f.a.mac.argcount = 3;
+  quarl::TestPeer::argcount(f.a.mac) = 3;
   quarl::macroactions::callstart(f.a);
   quarl::macroactions::argument(f.a, "7");
   quarl::parseractions::maccall(f.a, item(f, "mac"));
@@ -615,16 +615,16 @@ TEST(Calls, RejectedLinesLeaveNoCountAndNoParametersBehind) {
 
 TEST(Calls, ArgumentsBeyondTheTwentyFifthAreDropped) {
   SourceFixture f("");
-  ASSERT_TRUE(f.a.store.mio.mcreate());
+  ASSERT_TRUE(quarl::storecreate(f.a.store));
   quarl::macroactions::callstart(f.a);
   for (int i = 0; i < 40; ++i) quarl::macroactions::argument(f.a, std::to_string(i).c_str());
   quarl::Item* mac = item(f, "mac");
-  mac->kind = quarl::MACROSYM;
+  quarl::setkind(*mac, quarl::MACROSYM);
   quarl::parseractions::maccall(f.a, mac);
-  quarl::MacFrame* frame = f.a.exp.current();
+  const quarl::MacFrame* frame = f.a.exp.current();
   for (int i = 0; i < quarl::kMacParams; ++i)
     EXPECT_STREQ(frame->args[i].get(), std::to_string(i).c_str());
-  EXPECT_EQ(f.a.mac.argcount, 0);
+  EXPECT_EQ(f.a.mac.argcount(), 0);
 }
 
 TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
@@ -632,16 +632,16 @@ TEST(StoredDefinition, LinesAreListedWithoutTheLexersFlags) {
   // of af' then opens a string that the line end closes.
   quarltest::StatementFixture f("\n\tex\taf,af'\n\tendm\tignored\nnext\n");
   quarl::Item* mac = item(f, "mac");
-  mac->kind = quarl::OLDMACROSYM;
+  quarl::setkind(*mac, quarl::OLDMACROSYM);
   EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), quarl::UNDEFSYM);
-  EXPECT_STREQ(f.a.lex.tokval.item->name, "next");
-  EXPECT_EQ(mac->kind, quarl::MACROSYM);
+  EXPECT_STREQ(f.a.lex.tokval().item->name(), "next");
+  EXPECT_EQ(mac->kind(), quarl::MACROSYM);
   EXPECT_EQ(f.out.text(),
             "   1:\t\t\t\n"
             "   2:\t\t\t\tex\taf,af'\n"
             "   3:\t\t\t\tendm\tignored\n");
   EXPECT_FALSE(f.anyflag());
-  for (auto n : f.a.err.errcounts) EXPECT_EQ(n, 0u);
+  for (auto n : f.a.err.counts()) EXPECT_EQ(n, 0u);
   EXPECT_EQ(f.err.text(), "");
 }
 
@@ -681,11 +681,11 @@ TEST(StoredDefinition, EndsWhereTheCaptureEndedTheBody) {
   };
   for (const auto& c : cases) {
     quarltest::StatementFixture f(c.text);
-    if (c.pass1) f.a.mac.bodyends.push_back(*c.pass1);
+    if (c.pass1) quarl::TestPeer::bodyends(f.a.mac).push_back(*c.pass1);
     // The Balance message pass 1 wrote for a body the input ended.
-    if (c.pass1 && !c.pass1->endm) f.a.err.earlymsgs[{"main.z", 1, quarl::ErrB}] = 1;
+    if (c.pass1 && !c.pass1->endm) quarl::TestPeer::earlymsgs(f.a.err)[{"main.z", 1, quarl::ErrB}] = 1;
     quarl::Item* mac = item(f, "mac");
-    mac->kind = quarl::OLDMACROSYM;
+    quarl::setkind(*mac, quarl::OLDMACROSYM);
     EXPECT_EQ(quarl::parseractions::macstored(f.a, mac), c.lookahead) << c.name;
     EXPECT_EQ(f.out.text(), c.listed) << c.name;
     EXPECT_EQ(f.a.src.current().lineno, c.lines) << c.name;

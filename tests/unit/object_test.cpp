@@ -79,7 +79,7 @@ TEST(ObjectEmit, EightyEightyCheckLooksAtTheFirstByteOfAnInstructionOnly) {
     } else {
       quarl::emit(a, {c.bytes[0], c.bytes[1], c.bytes[2]});
     }
-    EXPECT_EQ(a.err.errflags[quarl::ErrZ] != 0, c.z) << std::hex << c.bytes[0];
+    EXPECT_EQ(a.err.flags()[quarl::ErrZ] != 0, c.z) << std::hex << c.bytes[0];
   }
 }
 

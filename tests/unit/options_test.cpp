@@ -270,8 +270,8 @@ TEST(CommandLine, DefinesReadNamesAndNumbersAsTheSourceDoes) {
     // Defined before pass 1 as an equ is.
     const quarl::Item* it = quarl::itemfind(a, c.name, 0);
     ASSERT_NE(it, nullptr) << c.arg;
-    EXPECT_EQ(it->kind, quarl::EQUSYM) << c.arg;
-    EXPECT_EQ(it->value, c.value) << c.arg;
+    EXPECT_EQ(it->kind(), quarl::EQUSYM) << c.arg;
+    EXPECT_EQ(it->value(), c.value) << c.arg;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "source/layer.h"
 #include "source/source.h"
+#include "peer.h"
 #include "sourcelayer.h"
 
 using quarl::FatalExit;
@@ -17,13 +18,13 @@ void readlines(quarl::SourceLayer& a, int n) {
   for (int i = 0; i < n;) {
     if (quarl::srcgetc(a) == '\n') {
       ++i;
-      a.src.linelen = 0;
+      quarl::endline(a.src);
     }
   }
 }
 
 std::string linetext(const quarl::SourceLayer& a) {
-  return std::string(a.src.linebuf.data(), a.src.linelen);
+  return std::string(quarl::TestPeer::linebuf(a.src).data(), a.src.linelen());
 }
 
 TEST(Reader, DeliversFilesAsDosTextWithLineCounts) {
@@ -63,7 +64,7 @@ TEST(Reader, ANulEndsTheIncludeFileItStandsIn) {
     quarl::pushsource(f.a, f.put("inc.z", c.inc));
     EXPECT_EQ(readn(f.a, static_cast<int>(c.read.size())), c.read) << c.what;
     EXPECT_EQ(quarl::srcgetc(f.a), 0) << c.what;  // the end of the main file persists
-    EXPECT_EQ(f.a.src.depth, 0) << c.what;
+    EXPECT_EQ(f.a.src.depth(), 0) << c.what;
     EXPECT_EQ(f.a.src.current().lineno, 2) << c.what;
   }
   // Nested: only the innermost file ends.
@@ -99,7 +100,7 @@ TEST(Reader, AByteOrderMarkAtAFileStartIsSkipped) {
   }
   SourceFixture f(bom + " x\n");
   EXPECT_EQ(readn(f.a, 2), " x");
-  EXPECT_EQ(f.a.src.blankcount, 1);
+  EXPECT_EQ(f.a.src.blankcount(), 1);
   EXPECT_EQ(linetext(f.a), " x");
   quarl::rewindsource(f.a.src);
   quarl::srcpassstart(f.a.src);
@@ -115,16 +116,16 @@ TEST(Reader, AByteOrderMarkAtAFileStartIsSkipped) {
 
 TEST(Reader, PushBackAndPendingTextComeFirst) {
   SourceFixture f("f \n");
-  f.a.src.backchar = 'b';
+  quarl::pushback(f.a.src, 'b');
   const char pend[] = "p q";
-  f.a.src.pendtext = pend;
+  quarl::inserttext(f.a.src, pend);
   EXPECT_EQ(readn(f.a, 6), "bp qf ");
   // The pushed-back character was stored when first read, so it is not
   // stored again; inserted blanks are not counted as the file's blanks.
   EXPECT_EQ(linetext(f.a), "p qf ");
-  EXPECT_EQ(f.a.src.blankcount, 1);
+  EXPECT_EQ(f.a.src.blankcount(), 1);
   EXPECT_EQ(quarl::srcgetc(f.a), '\n');
-  EXPECT_EQ(f.a.src.blankcount, 0);
+  EXPECT_EQ(f.a.src.blankcount(), 0);
   EXPECT_EQ(f.a.src.current().lineno, 1);
 }
 
@@ -160,14 +161,14 @@ TEST(Reader, IncludesNestSevenDeep) {
   for (int i = 1; i <= 7; ++i) {
     ASSERT_NO_THROW(quarl::pushsource(f.a, f.put("i" + std::to_string(i) + ".z", "x\n")));
   }
-  EXPECT_EQ(f.a.src.depth, 7);
+  EXPECT_EQ(f.a.src.depth(), 7);
   EXPECT_THROW(quarl::pushsource(f.a, f.put("i8.z", "x\n")), FatalExit);
   EXPECT_EQ(f.err.text(), "Too many nested includes\n");
   // Reading runs through the innermost file and back out to the main file.
   std::string expected;
   for (int i = 0; i < 7; ++i) expected += "x\n";
   EXPECT_EQ(readn(f.a, 7 * 2 + 5), expected + "main\n");
-  EXPECT_EQ(f.a.src.depth, 0);
+  EXPECT_EQ(f.a.src.depth(), 0);
 }
 
 TEST(Reader, IncludeNamesUseBackslashes) {
@@ -188,7 +189,7 @@ TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
   // The comment in the include ends at its own end, not in main's next line.
   EXPECT_EQ(quarl::srcgetc(f.a), 'x');
   EXPECT_EQ(quarl::skiprest(f.a, quarl::srcgetc(f.a)), '\n');
-  EXPECT_EQ(f.a.src.depth, 1);
+  EXPECT_EQ(f.a.src.depth(), 1);
   EXPECT_EQ(f.a.src.current().lineno, 1);  // the line feed counts to the include
   EXPECT_EQ(readn(f.a, 8), "b ; c\n@@");
   EXPECT_EQ(f.a.src.current().lineno, 2);
@@ -202,11 +203,11 @@ TEST(Reader, IncludeWithoutFinalLineFeedEndsItsOwnLine) {
 TEST(Reader, LineNumbersPast32767StayPositive) {
   SourceFixture f(std::string(40000, '\n') + "\tret nv\n");
   readlines(f.a, 40000);
-  f.a.src.listoff = true;
+  quarl::setlistoff(f.a.src, true);
   quarl::pushsource(f.a, f.put("inc.z", "i\n"));
   readlines(f.a, 1);
   readn(f.a, 5);
-  EXPECT_TRUE(f.a.src.listoff);  // restored after the include
+  EXPECT_TRUE(f.a.src.listoff());  // restored after the include
   quarl::warn(f.a, quarl::WarnNonStandard);
   EXPECT_EQ(f.err.text(), "main.z:40001: warning: Non-standard syntax\n");
 }

@@ -114,7 +114,7 @@ TEST(Conditionals, IfThatPassOneNeverRecordedIsPhaseAndUsesItsOwnValue) {
 
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err.text(), "t.z:2: Phase error\n");
-  EXPECT_EQ(a.err.errcounts[quarl::ErrP], 1u);
+  EXPECT_EQ(a.err.counts()[quarl::ErrP], 1u);
   // if 0 skips defb 1; the else branch gives 2.
   ASSERT_NE(change.mem.get("t.bin"), nullptr);
   EXPECT_EQ(*change.mem.get("t.bin"), "\x02");

@@ -38,7 +38,7 @@ std::string header(int page) {
 
 TEST(FinalReport, CleanRunGetsTheStatisticsHeading) {
   ReportFixture f;
-  f.a.items.itemcount = 1;
+  quarl::TestPeer::itemcount(f.a.items) = 1;
   f.a.obj.bytecount = 0;
   quarl::finalreport(f.a);
   // One symbol is singular; no bytes at all still takes the plural.
@@ -62,8 +62,8 @@ TEST_P(ErrorReport, TotalThenOneLinePerKindInKindOrder) {
   const ErrorReportCase& c = GetParam();
   ReportFixture f;
   f.a.opt.terse = c.terse;
-  for (auto [kind, n] : c.counts) f.a.err.errcounts[kind] = n;
-  f.a.items.itemcount = 2;
+  for (auto [kind, n] : c.counts) quarl::TestPeer::errcounts(f.a.err)[kind] = n;
+  quarl::TestPeer::itemcount(f.a.items) = 2;
   f.a.obj.bytecount = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.report);
@@ -141,8 +141,8 @@ TEST(FinalReport, ByteCountIsPrintedAsAnUnsignedNumber) {
 TEST(FinalReport, MacroLinesOnlyWhenTheStoreHoldsBytes) {
   ReportFixture f;
   // Only the size of the macro store decides, not the other macro counts.
-  f.a.mac.callseq = 4;
-  f.a.exp.inventcount = 6;
+  quarl::TestPeer::callseq(f.a.mac) = 4;
+  quarl::TestPeer::inventcount(f.a.exp) = 6;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text().find("macro"), std::string::npos);
 }
@@ -169,9 +169,9 @@ TEST(FinalReport, MacroLinesCountCallsBytesAndHalfTheInventedNames) {
   };
   for (const auto& c : cases) {
     ReportFixture f;
-    f.a.mac.callseq = c.calls;
-    f.a.store.macbytes = c.bytes;
-    f.a.exp.inventcount = c.invented;
+    quarl::TestPeer::callseq(f.a.mac) = c.calls;
+    quarl::TestPeer::macbytes(f.a.store) = c.bytes;
+    quarl::TestPeer::inventcount(f.a.exp) = c.invented;
     quarl::finalreport(f.a);
     EXPECT_EQ(f.out.text(),
               std::string("\n\n\nStatistics:\n\n     0\tsymbols\n     0\tbytes\n") + c.lines);
@@ -220,8 +220,8 @@ TEST_P(ReportPaging, EachBlockStartsANewPageWhenItWouldNotFit) {
   ReportFixture f;
   if (!c.continuous) f.paged(c.formfeed);
   f.a.list.pageline = c.pageline;
-  for (int k = 0; k < c.kinds; ++k) f.a.err.errcounts[k] = 1;
-  if (c.macros) f.a.store.macbytes = 1;
+  for (int k = 0; k < c.kinds; ++k) quarl::TestPeer::errcounts(f.a.err)[k] = 1;
+  if (c.macros) quarl::TestPeer::macbytes(f.a.store) = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.listing);
   EXPECT_EQ(f.a.list.pageline, c.pagelineAfter);

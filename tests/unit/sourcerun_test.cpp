@@ -39,12 +39,12 @@ TEST(Reader, UnlistedIncludesRestoreTheListingState) {
     SourceFixture f("a\nb\n");
     f.a.opt.noinclist = true;
     f.a.pass2 = 1;
-    f.a.src.listoff = listoff;
+    quarl::setlistoff(f.a.src, listoff);
     EXPECT_EQ(readn(f.a, 2), "a\n");
     quarl::pushsource(f.a, f.put("inc.z", "i\n"));
-    EXPECT_TRUE(f.a.src.listoff);
+    EXPECT_TRUE(f.a.src.listoff());
     EXPECT_EQ(readn(f.a, 3), "i\nb");
-    EXPECT_EQ(f.a.src.listoff, listoff);
+    EXPECT_EQ(f.a.src.listoff(), listoff);
     // Both banners are listed while the including file is listed.
     std::string banners = listoff ? "" : "**** inc.z ****\n**** main.z ****\n";
     EXPECT_EQ(f.out.text(), banners);

@@ -14,6 +14,7 @@
 
 #include "driver/assembler.h"
 #include "driver/run.h"
+#include "peer.h"
 #include "platform/files.h"
 
 namespace quarltest {
@@ -126,7 +127,7 @@ struct StatementFixture : SourceFixture {
     for (int v : b) a.emit.bytes[a.emit.len++] = static_cast<std::uint8_t>(v);
   }
   bool anyflag() const {
-    for (auto f : a.err.errflags)
+    for (auto f : a.err.flags())
       if (f) return true;
     return false;
   }

@@ -55,8 +55,8 @@ std::string header(std::uint16_t count, std::uint16_t mark = 3715) {
 
 std::string storedata(Assembler& a) {
   std::string s;
-  a.store.mio.mseek(0);
-  for (int c; (c = a.store.mio.mget()) != -1;) s += static_cast<char>(c);
+  quarl::TestPeer::mio(a.store).mseek(0);
+  for (int c; (c = quarl::TestPeer::mio(a.store).mget()) != -1;) s += static_cast<char>(c);
   return s;
 }
 
@@ -86,7 +86,7 @@ struct Reader {
     a.errout = err.stream();
     a.list.stream = a.out;
     a.files = &files;
-    a.store.mio.mcreate();
+    quarl::storecreate(a.store);
   }
   // A file as it stands; none when absent.
   std::optional<std::string> file(const std::string& name) const {
@@ -146,11 +146,11 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
   Assembler& a = r.a;
   // "ab" and "ba" share slot 195, so "ba" lands in 196; "q" is slot 113;
   // "zz" (244) stays undefined and must leave the file.
-  quarl::itemfind(a, "ab", quarl::LABELSYM)->value = 0x1234;
-  quarl::itemfind(a, "ba", quarl::EQUSYM)->value = -1;
-  quarl::itemfind(a, "zz", quarl::UNDEFSYM)->value = 7;
-  quarl::itemfind(a, "q", quarl::MACROSYM)->value = 0;
-  a.store.mio.mblkwrite("xy", 1, 3);
+  quarl::TestPeer::value(*quarl::itemfind(a, "ab", quarl::LABELSYM)) = 0x1234;
+  quarl::TestPeer::value(*quarl::itemfind(a, "ba", quarl::EQUSYM)) = -1;
+  quarl::TestPeer::value(*quarl::itemfind(a, "zz", quarl::UNDEFSYM)) = 7;
+  quarl::TestPeer::value(*quarl::itemfind(a, "q", quarl::MACROSYM)) = 0;
+  quarl::TestPeer::mio(a.store).mblkwrite("xy", 1, 3);
   quarl::writesym(a, "out.sym", "t");
 
   std::string expected = hexbytes("74") + zeros(40) + hexbytes("83 0E 03 00") +  //
@@ -159,7 +159,7 @@ TEST(WriteSym, HeaderRecordsInSlotOrderThenTheMacroStore) {
                          hexbytes("62 61") + zeros(39) + hexbytes("FF FF 2E 01") +
                          hexbytes("78 79 00");
   EXPECT_EQ(r.file("out.sym"), expected);
-  EXPECT_EQ(a.items.itemcount, 3);
+  EXPECT_EQ(a.items.itemcount(), 3);
   EXPECT_EQ(lookup(a, "zz"), nullptr);
   EXPECT_EQ(r.err.text(), "");
 }
@@ -239,7 +239,7 @@ TEST(WriteSym, UndefinedNamesLeaveTheTableOnlyWhenAFileIsWritten) {
     if (c.wsym) src += "\twsym\tu.sym\n";
     auto run = assembly(src + "\tend\n");
     EXPECT_EQ(run->status, 0);
-    EXPECT_EQ(run->a.items.itemcount, c.itemcount);
+    EXPECT_EQ(run->a.items.itemcount(), c.itemcount);
     if (c.wsym) {
       std::string file = run->bytes("u.sym");
       ASSERT_GE(file.size(), 45u);
@@ -292,7 +292,7 @@ TEST(WriteSym, ANameThatCannotBeCreatedOrIsTheRunsOwnFileIsRefused) {
                          {"sub/keep.z", "in a directory\n"}});
     EXPECT_EQ(run->status, 1);
     EXPECT_EQ(run->err.text(), std::string("Cannot create symbol file `") + c.name + "'\n");
-    EXPECT_EQ(run->a.items.itemcount, 2);
+    EXPECT_EQ(run->a.items.itemcount(), 2);
     EXPECT_EQ(run->file("t.z"), src);
     EXPECT_EQ(run->file("inc.z"), "; included\n");
     EXPECT_EQ(run->file("r.sym"), "not a symbol file\n");
@@ -327,7 +327,7 @@ TEST(WriteSym, AHostNameThatCannotBeCreatedOrIsTheSourceIsRefused) {
     run.withhost().run({"-l", "-e", dir.file("t.z")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.text(), "Cannot create symbol file `" + dosname(dir.file(c.name)) + "'\n");
-    EXPECT_EQ(run.a.items.itemcount, 2);
+    EXPECT_EQ(run.a.items.itemcount(), 2);
     EXPECT_EQ(quarltest::readfile(dir.file("t.z")), src);
     EXPECT_EQ(quarltest::readfile(dir.file("t.bin")), std::string(1, '\0'));  // the nop
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("sub")));
@@ -373,24 +373,24 @@ TEST(SymbolFile, RoundTripGivesEverySymbolItsKindAndValue) {
     SCOPED_TRACE(w.name);
     const quarl::Item* it = lookup(r.a, w.name);
     ASSERT_NE(it, nullptr);
-    EXPECT_EQ(it->kind, w.kind);
-    EXPECT_EQ(it->value, w.value);
+    EXPECT_EQ(it->kind(), w.kind);
+    EXPECT_EQ(it->value(), w.value);
   }
   EXPECT_EQ(lookup(r.a, "x"), nullptr);
   EXPECT_EQ(lookup(r.a, "ghost"), nullptr);
-  EXPECT_EQ(r.a.items.itemcount, 5);
+  EXPECT_EQ(r.a.items.itemcount(), 5);
   EXPECT_EQ(storedata(r.a), kPutvalBody);
-  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(kPutvalBody.size()));
+  EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(kPutvalBody.size()));
   EXPECT_EQ(r.err.text(), "");
 
   // Every symbol the writer kept comes back exactly.
-  for (const quarl::Item& w : writer->a.items.slots) {
-    if (w.kind == 0) continue;
-    SCOPED_TRACE(w.name);
-    const quarl::Item* it = lookup(r.a, w.name);
+  for (const quarl::Item& w : writer->a.items.slots()) {
+    if (w.kind() == 0) continue;
+    SCOPED_TRACE(w.name());
+    const quarl::Item* it = lookup(r.a, w.name());
     ASSERT_NE(it, nullptr);
-    EXPECT_EQ(it->kind, w.kind);
-    EXPECT_EQ(it->value, w.value);
+    EXPECT_EQ(it->kind(), w.kind());
+    EXPECT_EQ(it->value(), w.value());
   }
 }
 
@@ -412,8 +412,8 @@ TEST(SymbolFile, ALaterAssemblyUsesTheSymbolsAndMacrosInBothPasses) {
   EXPECT_EQ(user->file("u.bin"), hexbytes("2C 01 05 02 07 00"));
   const quarl::Item* putval = lookup(user->a, "putval");
   ASSERT_NE(putval, nullptr);
-  EXPECT_EQ(putval->value, 13);
-  EXPECT_EQ(user->a.store.macbytes, 13 + static_cast<int>(kPutvalBody.size()));
+  EXPECT_EQ(putval->value(), 13);
+  EXPECT_EQ(user->a.store.macbytes(), 13 + static_cast<int>(kPutvalBody.size()));
 }
 
 TEST(SymbolFile, RsymInsideAnExpansionLetsTheExpansionGoOn) {
@@ -459,7 +459,7 @@ TEST(SymbolFile, AFullMacroStoreIsReadBackWhole) {
     quarl::readsym(r.a, "lib.sym");
     EXPECT_EQ(r.err.text(), c.err) << c.what;
     EXPECT_EQ(storedata(r.a), data) << c.what;
-    EXPECT_EQ(static_cast<std::uint16_t>(r.a.store.macbytes), quarl::kMioLimit) << c.what;
+    EXPECT_EQ(static_cast<std::uint16_t>(r.a.store.macbytes()), quarl::kMioLimit) << c.what;
   }
 }
 
@@ -471,7 +471,7 @@ TEST(ReplaySym, EachRsymRestoresWhatItsPass1ReadEntered) {
   Assembler& a = r.a;
   quarl::readsym(a, "missing.sym");
   quarl::readsym(a, "r.sym");
-  quarl::itemfind(a, "dd", 0)->value = 8;  // a later defl in pass 1
+  quarl::TestPeer::value(*quarl::itemfind(a, "dd", 0)) = 8;  // a later defl in pass 1
   quarl::changepass(a.items);
   a.pass2 = 1;
 
@@ -486,10 +486,10 @@ TEST(ReplaySym, EachRsymRestoresWhatItsPass1ReadEntered) {
   };
   for (const Step& s : after) {
     quarl::replaysym(a);
-    EXPECT_EQ(lookup(a, "mm")->kind, s.mm);
-    EXPECT_EQ(lookup(a, "dd")->kind, s.dd);
-    EXPECT_EQ(lookup(a, "dd")->value, s.ddvalue);
-    EXPECT_EQ(lookup(a, "ee")->kind, quarl::OLDEQUSYM);
+    EXPECT_EQ(lookup(a, "mm")->kind(), s.mm);
+    EXPECT_EQ(lookup(a, "dd")->kind(), s.dd);
+    EXPECT_EQ(lookup(a, "dd")->value(), s.ddvalue);
+    EXPECT_EQ(lookup(a, "ee")->kind(), quarl::OLDEQUSYM);
   }
   EXPECT_EQ(storedata(a), "body" + zeros(1));  // pass 2 appends nothing
 }
@@ -499,12 +499,12 @@ TEST(ReadSym, ASecondReadEntersNothingButAppendsTheMacroDataAgain) {
   r.files.put("lib.sym", libsym());
   quarl::readsym(r.a, "lib.sym");
   quarl::readsym(r.a, "lib.sym");
-  EXPECT_EQ(r.a.items.itemcount, 5);
+  EXPECT_EQ(r.a.items.itemcount(), 5);
   const quarl::Item* putval = lookup(r.a, "putval");
   ASSERT_NE(putval, nullptr);
-  EXPECT_EQ(putval->value, 0);  // the first read's body
+  EXPECT_EQ(putval->value(), 0);  // the first read's body
   EXPECT_EQ(storedata(r.a), kPutvalBody + kPutvalBody);
-  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(2 * kPutvalBody.size()));
+  EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(2 * kPutvalBody.size()));
 }
 
 TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
@@ -513,37 +513,37 @@ TEST(ReadSym, MacrosPointPastTheBodiesAlreadyStored) {
       header(2) + record("m1", 0, quarl::MACROSYM) + record("m2", 3, quarl::OLDMACROSYM) + data;
   Reader r;
   r.files.put("m.sym", file);
-  r.a.store.mio.mblkwrite("12345", 1, 5);
-  r.a.store.macbytes = 5;
+  quarl::TestPeer::mio(r.a.store).mblkwrite("12345", 1, 5);
+  quarl::TestPeer::macbytes(r.a.store) = 5;
   quarl::readsym(r.a, "m.sym");
   const quarl::Item* m1 = lookup(r.a, "m1");
   const quarl::Item* m2 = lookup(r.a, "m2");
   ASSERT_NE(m1, nullptr);
   ASSERT_NE(m2, nullptr);
-  EXPECT_EQ(m1->value, 5);
-  EXPECT_EQ(m2->value, 8);
-  EXPECT_EQ(m2->kind, quarl::OLDMACROSYM);
+  EXPECT_EQ(m1->value(), 5);
+  EXPECT_EQ(m2->value(), 8);
+  EXPECT_EQ(m2->kind(), quarl::OLDMACROSYM);
   EXPECT_EQ(storedata(r.a), "12345" + data);
-  EXPECT_EQ(r.a.store.macbytes, 11);
+  EXPECT_EQ(r.a.store.macbytes(), 11);
 }
 
 TEST(ReadSym, OnlyNewOrUndefinedNamesTakeTheRecord) {
   Reader r;
   r.files.put("d.sym", header(3) + record("def", 9, quarl::EQUSYM) +
                            record("und", 3, quarl::EQUSYM) + record("ld", 4, quarl::LABELSYM));
-  quarl::itemfind(r.a, "def", quarl::LABELSYM)->value = 5;
+  quarl::TestPeer::value(*quarl::itemfind(r.a, "def", quarl::LABELSYM)) = 5;
   quarl::itemfind(r.a, "und", quarl::UNDEFSYM);
   quarl::readsym(r.a, "d.sym");
   const quarl::Item* def = lookup(r.a, "def");
   const quarl::Item* und = lookup(r.a, "und");
   ASSERT_NE(def, nullptr);
   ASSERT_NE(und, nullptr);
-  EXPECT_EQ(def->kind, quarl::LABELSYM);
-  EXPECT_EQ(def->value, 5);
-  EXPECT_EQ(und->kind, quarl::EQUSYM);
-  EXPECT_EQ(und->value, 3);
+  EXPECT_EQ(def->kind(), quarl::LABELSYM);
+  EXPECT_EQ(def->value(), 5);
+  EXPECT_EQ(und->kind(), quarl::EQUSYM);
+  EXPECT_EQ(und->value(), 3);
   EXPECT_EQ(lookup(r.a, "ld"), nullptr);  // a keyword never enters the table
-  EXPECT_EQ(r.a.items.itemcount, 2);
+  EXPECT_EQ(r.a.items.itemcount(), 2);
 }
 
 // Files that are not what wsym writes must never crash or read beyond
@@ -596,10 +596,10 @@ TEST(ReadSym, MalformedFilesEnterOnlyWholeValidRecords) {
     Reader r;
     if (c.bytes) r.files.put("f.sym", *c.bytes);
     quarl::readsym(r.a, "f.sym");
-    EXPECT_EQ(r.a.items.itemcount, static_cast<std::int16_t>(c.entered.size()));
+    EXPECT_EQ(r.a.items.itemcount(), static_cast<std::int16_t>(c.entered.size()));
     for (const std::string& name : c.entered) EXPECT_NE(lookup(r.a, name), nullptr) << name;
     EXPECT_EQ(storedata(r.a), c.macro);
-    EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(c.macro.size()));
+    EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(c.macro.size()));
     EXPECT_EQ(r.err.text(), "");
     EXPECT_EQ(r.out.text(), "");
   }
@@ -631,8 +631,8 @@ TEST(ReadSym, AStoreThatFillsUpKeepsItsSizeAndPositionsTrue) {
   r.files.put("big.sym", header(0) + std::string(70000, 'x'));
   quarl::readsym(r.a, "big.sym");
   EXPECT_EQ(r.err.text(), "mio: out of memory\n");  // once, not once per block
-  EXPECT_EQ(r.a.store.macbytes, static_cast<std::int16_t>(r.a.store.mio.end()));
-  EXPECT_GT(r.a.store.mio.end(), 59000);
+  EXPECT_EQ(r.a.store.macbytes(), static_cast<std::int16_t>(quarl::TestPeer::mio(r.a.store).end()));
+  EXPECT_GT(quarl::TestPeer::mio(r.a.store).end(), 59000);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ struct SymlistFixture {
   }
   void add(const std::string& name, int kind = quarl::LABELSYM, int value = 0x12, int refs = 1) {
     quarl::Item* it = quarl::itemfind(a, name, kind);
-    it->value = static_cast<std::int16_t>(value);
-    it->refs = static_cast<std::int16_t>(refs);
+    quarl::TestPeer::value(*it) = static_cast<std::int16_t>(value);
+    quarl::TestPeer::refs(*it) = static_cast<std::int16_t>(refs);
   }
 };
 
@@ -68,7 +68,7 @@ TEST_P(SymbolColumns, SortedNamesFillThreeColumnsTopToBottom) {
   std::string expected = kHeading;
   for (const auto& r : c.rows) expected += row(r);
   EXPECT_EQ(f.out.text(), expected);
-  EXPECT_EQ(f.a.items.itemcount, static_cast<int>(c.symbols.size()));
+  EXPECT_EQ(f.a.items.itemcount(), static_cast<int>(c.symbols.size()));
 }
 
 // rows = (count + 3) / 3: a count divisible by 3 leaves the third column short.
@@ -173,10 +173,10 @@ TEST(Symlist, UndefinedNamesAreDroppedAndNoLongerCounted) {
   f.add("u", quarl::UNDEFSYM);
   f.add("a");
   f.add("v", quarl::UNDEFSYM);
-  ASSERT_EQ(f.a.items.itemcount, 4);
+  ASSERT_EQ(f.a.items.itemcount(), 4);
   quarl::symlist(f.a);
   EXPECT_EQ(f.out.text(), kHeading + row({"a", "b"}));
-  EXPECT_EQ(f.a.items.itemcount, 2);
+  EXPECT_EQ(f.a.items.itemcount(), 2);
   EXPECT_EQ(f.a.list.pagetitle, quarl::kSymbolTableTitle);
 }
 
@@ -193,7 +193,7 @@ TEST(Symlist, TableOfUndefinedNamesOnlyGetsTheHeadingAndOneEmptyRow) {
   f.add("w", quarl::UNDEFSYM);
   quarl::symlist(f.a);
   EXPECT_EQ(f.out.text(), std::string(kHeading) + "\n");
-  EXPECT_EQ(f.a.items.itemcount, 0);
+  EXPECT_EQ(f.a.items.itemcount(), 0);
 }
 
 // A name entered from a symbol file may hold any byte, even ones that sort
