@@ -80,7 +80,7 @@ bool ErrorState::any() const {
   return (low | high) != 0;
 }
 
-void errflag(DiagLayer& a, ErrKind k) { a.err.raise(k); }
+void errflag(DiagLayer& a, ErrKind k) { a.err.raise(k, a.where ? a.where->token() : Columns{}); }
 
 bool anyflag(const ErrorState& e) { return e.any(); }
 

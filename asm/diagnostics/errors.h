@@ -94,13 +94,16 @@ class ErrorState {
  public:
   // The current line's flags, and the counts of pass 2.
   const FlagSet& flags() const { return errflags_; }
+  // Where each raised flag was first raised on the line.
+  const FaultSet& faults() const { return faults_; }
   const std::array<std::uint32_t, kErrKinds>& counts() const { return errcounts_; }
   // 1 once an error message went out or an error was counted.
   int exitstatus() const { return exitstatus_; }
 
   // Raises the current line's flag of kind k (saturating: a flag that
   // wrapped to 0 would hide the error).
-  void raise(int k) {
+  void raise(int k, Columns at = {}) {
+    if (errflags_[k] == 0) faults_[k] = at;
     if (errflags_[k] != UINT8_MAX) ++errflags_[k];
   }
   void clear(int k) { errflags_[k] = 0; }
@@ -121,6 +124,7 @@ class ErrorState {
  private:
   friend struct TestPeer;
   FlagSet errflags_{};                                // the current line's flags
+  FaultSet faults_{};
   std::array<std::uint32_t, kErrKinds> errcounts_{};  // counted in pass 2
   int exitstatus_ = 0;
   // The messages of kinds B to M that pass 1 wrote, each with how often,

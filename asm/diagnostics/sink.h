@@ -40,6 +40,8 @@ class Locator {
   virtual std::string_view text() const = 0;  // the line read so far
   // The include lines and macro calls that led to the current line.
   virtual std::vector<Origin> chain() const = 0;
+  // The token last read on it.
+  virtual Columns token() const = 0;
 };
 
 // What the reader and the conditional sections say of a line, for its
@@ -53,6 +55,8 @@ struct ReadState {
 // The kinds of error flag a line can raise (diagnostics/errors.h).
 constexpr int kErrKinds = 12;
 using FlagSet = std::array<std::uint8_t, kErrKinds>;
+// For each raised flag, the token at fault when it was first raised.
+using FaultSet = std::array<Columns, kErrKinds>;
 
 // One statement's end: everything the listing, the object and any other
 // consumer needs of it.
@@ -73,7 +77,7 @@ struct LineRecord {
   ReadState read;
   bool forced = false;  // an if or else line: listed even where skipping starts
   const FlagSet* flags = nullptr;  // raised for this line, by kind
-  Columns operation, operands;     // of the statement, where the parser saw them
+  const FaultSet* faults = nullptr;  // the token at fault of each raised flag
   const Locator* where = nullptr;  // for the chain, asked only by who needs it
   // The file and line are another line's (an if left open, reported at
   // the pass's end): its messages name them, with no text under them.
@@ -86,6 +90,14 @@ struct LineRecord {
     return false;
   }
 };
+
+// The fields of a statement's text: the operation (the first word after
+// the label, if any) and its operands (up to a comment, trailing blanks
+// left out). None where the line has no such field.
+struct StatementColumns {
+  Columns label, operation, operands;
+};
+StatementColumns statementcolumns(std::string_view text);
 
 // A symbol defined (label, equ, defl, -D) or used in an expression.
 struct SymbolEvent {

@@ -26,6 +26,7 @@ class SourceLocator final : public Locator {
   long line() const override;
   std::string_view text() const override;
   std::vector<Origin> chain() const override;
+  Columns token() const override;
 
  private:
   const SourceLayer& a_;

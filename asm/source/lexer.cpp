@@ -411,8 +411,33 @@ void settext(LexState& lex, std::string_view text) {
   lex.tokval_.str = lex.strbuf_.data();
 }
 
+namespace {
+
+// Where the next token can start: past the line's text, or at the
+// character pushed back, which was entered in it when first read.
+std::size_t tokenfrom(const SourceState& src) {
+  return src.linelen() - (src.backchar() != -1 && src.linelen() > 0 ? 1 : 0);
+}
+
+// The token read since from: the blanks the reader skipped before it are
+// in the line's text too.
+Columns tokenat(const SourceState& src, std::size_t from) {
+  const std::size_t end = tokenfrom(src);
+  std::string_view text = src.linebytes();
+  std::size_t start = from;
+  while (start < end &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\r'))
+    ++start;
+  if (start >= end) return {};
+  return {static_cast<int>(start) + 1, static_cast<int>(end) + 1};
+}
+
+}  // namespace
+
 int nexttoken(SourceLayer& a) {
+  const std::size_t from = tokenfrom(a.src);
   int t = readtoken(a);
+  a.lex.tokcols_ = tokenat(a.src, from);
   // A last line without its line feed: the grammar ends every statement
   // with one.
   if (t == 0 && a.lex.field_ != Field::linestart) t = NL;

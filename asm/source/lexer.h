@@ -46,6 +46,8 @@ class LexState {
   bool argmode() const { return argmode_; }
   // A single quote is a character token (ex af,af').
   bool quotemode() const { return quotemode_; }
+  // Where the token last read stands in the line's text.
+  Columns tokcolumns() const { return tokcols_; }
 
   // The token being read has a number as its value (a keyword's too), or
   // the text in the string buffer.
@@ -71,6 +73,7 @@ class LexState {
   std::array<char, kStrBuf> strbuf_{};
   Field field_ = Field::linestart;
   TokVal tokval_;
+  Columns tokcols_;
   bool quotemode_ = false;
   bool argmode_ = false;
   // Arguments read since the last separator: a comma after one separates,

@@ -78,6 +78,7 @@ LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
   r.text = linetext(a.src);
   r.read = readstate(a);
   r.flags = &a.err.flags();
+  r.faults = &a.err.faults();
   r.where = a.where;
   return r;
 }
@@ -86,6 +87,8 @@ std::string_view SourceLocator::file() const { return a_.src.current().name; }
 std::string_view SourceLocator::path() const { return a_.src.current().path; }
 long SourceLocator::line() const { return curline(a_.src); }
 std::string_view SourceLocator::text() const { return linetext(a_.src); }
+
+Columns SourceLocator::token() const { return a_.lex.tokcolumns(); }
 
 std::vector<Origin> SourceLocator::chain() const {
   // The inputs in the order they were entered: each file after the main

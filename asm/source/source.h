@@ -54,6 +54,8 @@ class SourceState {
   int backchar() const { return backchar_; }          // -1: none pushed back
   const char* pendtext() const { return pendtext_; }  // text being inserted, or null
   std::size_t linelen() const { return linelen_; }
+  // The line's bytes so far, NULs and all.
+  std::string_view linebytes() const { return {linebuf_.data(), linelen_}; }
   int blankcount() const { return blankcount_; }
   bool listoff() const { return listoff_; }
   bool capturing() const { return capturing_; }

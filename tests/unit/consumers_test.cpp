@@ -85,4 +85,59 @@ TEST(Consumers, ASinkCollectsEveryDefinitionAndUseWithItsPlaceAndNothingIsWritte
   EXPECT_FALSE(r.files.get("t.lst"));
 }
 
+// The token at fault of each flag, and the fields of the statement, by
+// byte column of the line (1-based, end past the last byte).
+struct Faults final : quarl::Sink {
+  const quarl::Assembler* a = nullptr;
+  std::vector<std::string> seen;
+  void flag(const quarl::LineRecord& r, int kind) override {
+    if (!a->pass2) return;
+    const quarl::Columns at = (*r.faults)[kind];
+    seen.push_back(std::to_string(r.line) + ":" + quarl::kErrLetters[kind] + " " +
+                   std::to_string(at.start) + "-" + std::to_string(at.end));
+  }
+};
+
+TEST(Consumers, EachFlagCarriesTheTokenAtFault) {
+  quarltest::Run r;
+  Faults f;
+  f.a = &r.a;
+  r.a.consumers.push_back(&f);
+  r.a.outputs = false;
+  // A flag raised as a token is read names that token; one that an action
+  // raises once the parser has read past the operand names the token read
+  // last, so only the first two kinds are checked here.
+  r.put("t.z",
+        "\tld\ta,nothere\n"  // undeclared: the name, columns 7 to 13
+        "\tld\ta,,1\n"       // an expression and a statement error at the second comma
+        "\tend\n");
+  r.run({"-l", "t.z"});
+  const std::vector<std::string> seen = {"1:U 7-14", "2:E 7-8", "2:F 7-8"};
+  EXPECT_EQ(f.seen, seen);
+}
+
+TEST(Consumers, StatementColumnsSplitTheTextIntoItsFields) {
+  const struct {
+    const char* text;
+    quarl::StatementColumns want;
+  } cases[] = {
+      {"val\tequ\t5\n", {{1, 4}, {5, 8}, {9, 10}}},
+      {"\tld\ta,1 ; load\n", {{}, {2, 4}, {5, 8}}},
+      {"loop:\tdjnz\tloop\n", {{1, 6}, {7, 11}, {12, 16}}},
+      {"; only a comment\n", {}},
+      {"\tnop\t\t; none\n", {{}, {2, 5}, {}}},
+      {"\tdefb\t'a;b', 1\t;c\n", {{}, {2, 6}, {7, 15}}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    const quarl::StatementColumns got = quarl::statementcolumns(c.text);
+    auto same = [](quarl::Columns x, quarl::Columns y) { return x.start == y.start && x.end == y.end; };
+    EXPECT_TRUE(same(got.label, c.want.label) && same(got.operation, c.want.operation) &&
+                same(got.operands, c.want.operands))
+        << c.text << ": " << got.label.start << "-" << got.label.end << " "
+        << got.operation.start << "-" << got.operation.end << " " << got.operands.start << "-"
+        << got.operands.end;
+  }
+}
+
 }  // namespace
