@@ -70,19 +70,8 @@ void ErrorState::count(int k) {
   exitstatus_ = 1;
 }
 
-bool ErrorState::any() const {
-  // Asked at the end of every line: the twelve flags read as two words.
-  static_assert(kErrKinds == 12);
-  std::uint64_t low = 0;
-  std::uint32_t high = 0;
-  std::memcpy(&low, errflags_.data(), sizeof low);
-  std::memcpy(&high, errflags_.data() + sizeof low, sizeof high);
-  return (low | high) != 0;
-}
 
 void errflag(DiagLayer& a, ErrKind k) { a.err.raise(k, a.where ? a.where->token() : Columns{}); }
-
-bool anyflag(const ErrorState& e) { return e.any(); }
 
 void warn(DiagLayer& a, Warning w) {
   std::string_view file = placefile(a);

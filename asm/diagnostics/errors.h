@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -114,8 +115,16 @@ class ErrorState {
   void count(int k);
   // The run fails, though it may go on to its end.
   void fail() { exitstatus_ = 1; }
-  // True while some flag of the current line is raised.
-  bool any() const;
+  // True while some flag of the current line is raised. Asked at the end
+  // of every line: the twelve flags read as two words.
+  bool any() const {
+    static_assert(kErrKinds == 12);
+    std::uint64_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, errflags_.data(), sizeof low);
+    std::memcpy(&high, errflags_.data() + sizeof low, sizeof high);
+    return (low | high) != 0;
+  }
   // Whether a message of kind k at place is written: false for one of
   // kinds B to M in pass 2 that pass 1 wrote already (its record is used
   // up by this one). Pass 1 records each it writes.
@@ -205,7 +214,7 @@ void countflag(DiagLayer& a, int k);
 // and the exit status are the run's.
 void errpassstart(ErrorState& e);
 // True while some flag of the current line is raised.
-bool anyflag(const ErrorState& e);
+inline bool anyflag(const ErrorState& e) { return e.any(); }
 
 // Pass 1's consumer of lines: the messages of kinds B to M, those flags
 // cleared (P to G are left for pass 2).

@@ -155,8 +155,6 @@ class Sink {
   // A fatal end stops on text, the line read so far. always: also when
   // the listing goes to standard output.
   virtual void fatalline(std::string_view text, bool always) { (void)text, (void)always; }
-  // Every statement's end, before its line is handed on.
-  virtual void statementend() {}
 };
 
 // Several sinks behind one, each given every event in the order added.
@@ -204,9 +202,6 @@ class FanOut final : public Sink {
   }
   void fatalline(std::string_view text, bool always) override {
     for (Sink* s : sinks_) s->fatalline(text, always);
-  }
-  void statementend() override {
-    for (Sink* s : sinks_) s->statementend();
   }
 
  private:

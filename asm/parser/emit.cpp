@@ -47,7 +47,6 @@ void listcode(ParseLayer& a, std::uint16_t addr, bool forced) {
   // Bytes past FFFFh have no address the Z80 can reach, though the
   // 16-bit counter wraps and they are written all the same.
   if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
-  a.sink->statementend();
   LineRecord r = linerecord(a, LineRecord::Kind::code);
   r.addr = addr;
   r.bytes = a.emit.bytes.data();
@@ -66,7 +65,6 @@ void listline(ParseLayer& a, bool forced) {
   lineput(a, 0);
   // The buffer is emptied only on the way out: the listing line and the
   // messages under -S still need its text.
-  a.sink->statementend();
   LineRecord r = linerecord(a, LineRecord::Kind::text);
   r.forced = forced;
   handline(a, r);

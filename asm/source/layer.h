@@ -118,10 +118,25 @@ inline void srctake(SourceLayer& a, std::size_t n, int blanks) {
 
 // What decides whether the line being read is listed, as the reader and
 // the conditional sections see it.
-ReadState readstate(const SourceLayer& a);
+inline ReadState readstate(const SourceLayer& a) {
+  return {skipping(a.cond), a.src.listoff(), a.exp.macdepth() > 0};
+}
 
 // The line being read as a record of kind k: its place, text, read state
 // and flags; the parser adds what the statement made of it.
-LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k);
+inline LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
+  const SourceEntry& e = a.src.current();
+  LineRecord r;
+  r.kind = k;
+  r.file = e.name;
+  r.path = e.path;
+  r.line = curline(a.src);
+  r.text = linetext(a.src);
+  r.read = readstate(a);
+  r.flags = &a.err.flags();
+  r.faults = &a.err.faults();
+  r.where = a.where;
+  return r;
+}
 
 }  // namespace quarl

@@ -419,11 +419,14 @@ std::size_t tokenfrom(const SourceState& src) {
   return src.linelen() - (src.backchar() != -1 && src.linelen() > 0 ? 1 : 0);
 }
 
-// The token read since from: the blanks the reader skipped before it are
-// in the line's text too.
-Columns tokenat(const SourceState& src, std::size_t from) {
-  const std::size_t end = tokenfrom(src);
+}  // namespace
+
+// The blanks the reader skipped before the token are in the line's text
+// too.
+Columns LexState::tokcolumns(const SourceState& src) const {
+  const std::size_t from = tokfrom_, end = tokend_;
   std::string_view text = src.linebytes();
+  if (end > text.size()) return {};
   std::size_t start = from;
   while (start < end &&
          (text[start] == ' ' || text[start] == '\t' || text[start] == '\r'))
@@ -432,12 +435,10 @@ Columns tokenat(const SourceState& src, std::size_t from) {
   return {static_cast<int>(start) + 1, static_cast<int>(end) + 1};
 }
 
-}  // namespace
-
 int nexttoken(SourceLayer& a) {
-  const std::size_t from = tokenfrom(a.src);
+  a.lex.tokfrom_ = tokenfrom(a.src);
   int t = readtoken(a);
-  a.lex.tokcols_ = tokenat(a.src, from);
+  a.lex.tokend_ = tokenfrom(a.src);
   // A last line without its line feed: the grammar ends every statement
   // with one.
   if (t == 0 && a.lex.field_ != Field::linestart) t = NL;

@@ -18,6 +18,7 @@
 namespace quarl {
 
 struct SourceLayer;
+class SourceState;
 
 constexpr std::size_t kStrBuf = 200;          // the string buffer, terminator included
 constexpr std::size_t kStrMax = kStrBuf - 1;  // a name or number token
@@ -46,8 +47,9 @@ class LexState {
   bool argmode() const { return argmode_; }
   // A single quote is a character token (ex af,af').
   bool quotemode() const { return quotemode_; }
-  // Where the token last read stands in the line's text.
-  Columns tokcolumns() const { return tokcols_; }
+  // Where the token last read stands in the line's text, src the line's
+  // reader.
+  Columns tokcolumns(const SourceState& src) const;
 
   // The token being read has a number as its value (a keyword's too), or
   // the text in the string buffer.
@@ -73,7 +75,9 @@ class LexState {
   std::array<char, kStrBuf> strbuf_{};
   Field field_ = Field::linestart;
   TokVal tokval_;
-  Columns tokcols_;
+  // The line's length before the token was read (its blanks first) and
+  // after it: where it stands is worked out only when asked.
+  std::size_t tokfrom_ = 0, tokend_ = 0;
   bool quotemode_ = false;
   bool argmode_ = false;
   // Arguments read since the last separator: a comma after one separates,

@@ -64,31 +64,14 @@ std::string_view linetext(const SourceState& src) {
   return text.substr(0, text.find('\0'));
 }
 
-ReadState readstate(const SourceLayer& a) {
-  return {skipping(a.cond), a.src.listoff(), a.exp.macdepth() > 0};
-}
 
-LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
-  const SourceEntry& e = a.src.current();
-  LineRecord r;
-  r.kind = k;
-  r.file = e.name;
-  r.path = e.path;
-  r.line = curline(a.src);
-  r.text = linetext(a.src);
-  r.read = readstate(a);
-  r.flags = &a.err.flags();
-  r.faults = &a.err.faults();
-  r.where = a.where;
-  return r;
-}
 
 std::string_view SourceLocator::file() const { return a_.src.current().name; }
 std::string_view SourceLocator::path() const { return a_.src.current().path; }
 long SourceLocator::line() const { return curline(a_.src); }
 std::string_view SourceLocator::text() const { return linetext(a_.src); }
 
-Columns SourceLocator::token() const { return a_.lex.tokcolumns(); }
+Columns SourceLocator::token() const { return a_.lex.tokcolumns(a_.src); }
 
 std::vector<Origin> SourceLocator::chain() const {
   // The inputs in the order they were entered: each file after the main

@@ -60,7 +60,7 @@ struct Budget {};  // a run stopped by the harness
 // A consumer of the run that counts the statement lines of both passes.
 struct LineBudget final : quarl::Sink {
   long lines = 0;
-  void statementend() override {
+  void line(const quarl::LineRecord&) override {
     if (++lines > kLineBudget) throw Budget{};
   }
 };

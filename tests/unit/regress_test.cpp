@@ -79,7 +79,7 @@ struct ChangingInclude : quarl::Sink {
   quarl::MemoryFiles mem;
   const quarl::Assembler* a = nullptr;
   int statements = 0;
-  void statementend() override {
+  void line(const quarl::LineRecord&) override {
     // Pass 1's second statement is the included end: the file is open and
     // read by then.
     if (!a->pass2 && ++statements == 2) mem.put("inc.z", "");
