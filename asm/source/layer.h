@@ -126,17 +126,22 @@ inline ReadState readstate(const SourceLayer& a) {
 // and flags; the parser adds what the statement made of it.
 inline LineRecord linerecord(const SourceLayer& a, LineRecord::Kind k) {
   const SourceEntry& e = a.src.current();
-  LineRecord r;
-  r.kind = k;
-  r.file = e.name;
-  r.path = e.path;
-  r.line = curline(a.src);
-  r.text = linetext(a.src);
-  r.read = readstate(a);
-  r.flags = &a.err.flags();
-  r.faults = &a.err.faults();
-  r.where = a.where;
-  return r;
+  // Every field given: a record filled field by field after a default
+  // one costs the zeroing of all of it first, at every statement.
+  return LineRecord{.kind = k,
+                    .file = e.name,
+                    .path = e.path,
+                    .line = curline(a.src),
+                    .text = linetext(a.src),
+                    .addr = 0,
+                    .bytes = nullptr,
+                    .count = 0,
+                    .read = readstate(a),
+                    .forced = false,
+                    .flags = &a.err.flags(),
+                    .faults = &a.err.faults(),
+                    .where = a.where,
+                    .placed = false};
 }
 
 }  // namespace quarl

@@ -424,7 +424,7 @@ std::size_t tokenfrom(const SourceState& src) {
 // The blanks the reader skipped before the token are in the line's text
 // too.
 Columns LexState::tokcolumns(const SourceState& src) const {
-  const std::size_t from = tokfrom_, end = tokend_;
+  const std::size_t from = tokfrom_, end = tokenfrom(src);
   std::string_view text = src.linebytes();
   if (end > text.size()) return {};
   std::size_t start = from;
@@ -438,7 +438,6 @@ Columns LexState::tokcolumns(const SourceState& src) const {
 int nexttoken(SourceLayer& a) {
   a.lex.tokfrom_ = tokenfrom(a.src);
   int t = readtoken(a);
-  a.lex.tokend_ = tokenfrom(a.src);
   // A last line without its line feed: the grammar ends every statement
   // with one.
   if (t == 0 && a.lex.field_ != Field::linestart) t = NL;

@@ -75,9 +75,10 @@ class LexState {
   std::array<char, kStrBuf> strbuf_{};
   Field field_ = Field::linestart;
   TokVal tokval_;
-  // The line's length before the token was read (its blanks first) and
-  // after it: where it stands is worked out only when asked.
-  std::size_t tokfrom_ = 0, tokend_ = 0;
+  // The line's length before the token last read (its blanks first): the
+  // token runs from there to where reading stands, worked out only when a
+  // flag asks.
+  std::size_t tokfrom_ = 0;
   bool quotemode_ = false;
   bool argmode_ = false;
   // Arguments read since the last separator: a comma after one separates,
