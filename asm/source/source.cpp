@@ -49,6 +49,7 @@ int lineput(SourceLayer& a, int c) {
   SourceState& src = a.src;
   if (src.capturing_) return c;
   checklimit(a, static_cast<long long>(src.linelen_), kLineMax, kMsgLineOverflow);
+  if (c == 0 && src.nulat_ == SourceState::kNoNul) src.nulat_ = src.linelen_;
   src.linebuf_[src.linelen_++] = static_cast<char>(c);
   return c;
 }
@@ -59,10 +60,6 @@ void leaveinput(SourceState& src) { --src.readtop_; }
 
 bool expanding(const SourceLayer& a) { return a.src.readstack_[a.src.readtop_] == Input::body; }
 
-std::string_view linetext(const SourceState& src) {
-  std::string_view text(src.linebuf_.data(), src.linelen_);
-  return text.substr(0, text.find('\0'));
-}
 
 
 

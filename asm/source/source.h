@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,11 @@ class SourceState {
   const char* pendtext_ = nullptr;  // argument or invented name being inserted
   std::array<char, kLineMax + 1> linebuf_{};
   std::size_t linelen_ = 0;
+  // Where the first NUL of the line stands, kNoNul while none: the text
+  // ends there (the 0 a statement's end appends, a NUL read), and every
+  // statement's record asks for it.
+  static constexpr std::size_t kNoNul = SIZE_MAX;
+  std::size_t nulat_ = kNoNul;
   int blankcount_ = 0;
   bool listoff_ = false;
   bool capturing_ = false;  // a macro body is being stored: keep no line text
@@ -142,7 +148,10 @@ bool expanding(const SourceLayer& a);
 inline void pushback(SourceState& src, int c) { src.backchar_ = c; }
 
 // The current line is done with: its text leaves the line buffer.
-inline void endline(SourceState& src) { src.linelen_ = 0; }
+inline void endline(SourceState& src) {
+  src.linelen_ = 0;
+  src.nulat_ = SourceState::kNoNul;
+}
 
 // The next reads give text's characters (it must outlive them), then go on
 // where they were: an argument or invented name inserted in a macro body.
@@ -159,6 +168,7 @@ inline void endcapture(SourceState& src) { src.capturing_ = false; }
 // ended a macro body).
 inline void droplastchar(SourceState& src) {
   if (src.linelen_ > 0) --src.linelen_;
+  if (src.nulat_ == src.linelen_) src.nulat_ = SourceState::kNoNul;
 }
 
 // The list statement's switch: off keeps lines out of the listing until it
@@ -170,7 +180,9 @@ int skiprest(SourceLayer& a, int c);
 
 // The line buffer's text as the listing and messages print it: up to its
 // first NUL, never past linelen.
-std::string_view linetext(const SourceState& src);
+inline std::string_view linetext(const SourceState& src) {
+  return {src.linebuf_.data(), src.nulat_ < src.linelen_ ? src.nulat_ : src.linelen_};
+}
 
 // The number of the line being read, for messages, warnings and the
 // listing: a newline is counted when it is read, so until the current

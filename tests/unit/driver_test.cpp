@@ -142,8 +142,7 @@ TEST(Fatal, LineTextStopsAtANul) {
   Assembler a;
   a.errout = err.stream();
   a.list.stream = file.stream();
-  quarl::TestPeer::linelen(a.src) = 5;
-  std::memcpy(quarl::TestPeer::linebuf(a.src).data(), "ab\0cd", 5);
+  for (char c : std::string_view("ab\0cd", 5)) quarl::lineput(a, c);
   EXPECT_THROW(quarl::fatal(a, "m"), FatalExit);
   EXPECT_EQ(file.text(), "ab\n");
 }
