@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -85,9 +86,13 @@ struct LineRecord {
 
   bool anyflag() const {
     if (!flags) return false;
-    for (std::uint8_t f : *flags)
-      if (f) return true;
-    return false;
+    // The twelve flags read as two words.
+    static_assert(kErrKinds == 12);
+    std::uint64_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, flags->data(), sizeof low);
+    std::memcpy(&high, flags->data() + sizeof low, sizeof high);
+    return (low | high) != 0;
   }
 };
 
@@ -133,7 +138,9 @@ class Sink {
   virtual void line(const LineRecord& r) { (void)r; }
   // One raised flag of the line just handed on, after its line.
   virtual void flag(const LineRecord& r, int kind) { (void)r, (void)kind; }
-  // The line's flags are done with.
+  // The line's flags are done with; only after a line that raised some
+  // (a sink that has more to do after every line does it in line() when
+  // the record has no flag raised).
   virtual void lineend(const LineRecord& r) { (void)r; }
   // org from the current address (with the wraps it made: one past FFFFh
   // is 10000h) to to; defs of n bytes after its line.

@@ -144,6 +144,12 @@ void flushshared(OutputLayer& a) {
 }  // namespace
 
 void ListingSink::line(const LineRecord& r) {
+  writerecord(r);
+  // A line with flags is flushed after its error lines (lineend).
+  if (!r.anyflag()) flushshared(a_);
+}
+
+void ListingSink::writerecord(const LineRecord& r) {
   OutputLayer& a = a_;
   if (r.kind == LineRecord::Kind::control) {
     listed_ = false;

@@ -88,6 +88,8 @@ class ListingSink final : public Sink {
   void fatalline(std::string_view text, bool always) override;
 
  private:
+  void writerecord(const LineRecord& r);
+
   OutputLayer& a_;
   bool listed_ = false;  // the last line handed on is listed
 };
