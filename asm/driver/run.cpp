@@ -121,7 +121,7 @@ std::vector<FileId> ownfiles(const Assembler& a) {
   std::vector<FileId> files = a.src.inputs();
   files.insert(files.end(), a.sym.inputs().begin(), a.sym.inputs().end());
   // The standard streams are the host's whatever files the run reads.
-  for (const OutputFile* f : {&a.obj.file, &a.list.file})
+  for (const OutputFile* f : {&a.obj.file(), &a.list.file()})
     if (*f) files.push_back(f->target());
   for (std::FILE* f : {a.out, a.errout}) files.push_back(fileid(f));
   return files;
@@ -265,15 +265,15 @@ int assemble(Assembler& a) {
   std::vector<FileId> runfiles = ownfiles(a);
   try {
     if (o.objout) objfinish(a);
-    if (!o.nolisting) std::fflush(a.list.stream);
+    if (!o.nolisting) std::fflush(a.list.stream());
     // Before the report, which counts the symbols that the file leaves.
-    if (a.symfilewrites && !a.stmt.wsymname.empty())
-      writesym(a, a.stmt.wsymname, a.list.pagetitle, runfiles);
-    if (a.list.errlist) finalreport(a);
+    if (a.symfilewrites && !a.stmt.wsymname().empty())
+      writesym(a, a.stmt.wsymname(), a.list.pagetitle(), runfiles);
+    if (a.list.errlist()) finalreport(a);
     if (!o.nolisting && !o.nosymtab) symlist(a);
     if (!o.nolisting) {
       ejectpage(a);
-      std::fflush(a.list.stream);
+      std::fflush(a.list.stream());
     }
     closelisting(a);
   } catch (const FatalExit&) {
@@ -283,8 +283,8 @@ int assemble(Assembler& a) {
   // Only a run that reached its end: a fatal end leaves the object cut
   // short, and the rule it would write would miss what was not read.
   if (o.objout && !o.depname.empty()) {
-    if (a.symfilewrites && !a.stmt.wsymname.empty())
-      runfiles.push_back(a.files->id(a.stmt.wsymname));
+    if (a.symfilewrites && !a.stmt.wsymname().empty())
+      runfiles.push_back(a.files->id(a.stmt.wsymname()));
     writedeps(a, runfiles);
   }
   return a.err.exitstatus();

@@ -219,7 +219,7 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
     f.a.opt.terse = c.terse;
     f.a.opt.nolisting = c.nolisting;
     quarl::setlistoff(f.a.src, c.listoff);
-    f.a.list.errlist = c.errlist;
+    quarl::TestPeer::errlist(f.a.list) = c.errlist;
     f.a.opt.showline = c.showline;
     quarl::errorat(f.a, c.kind, "inc.z", 7);
     EXPECT_EQ(f.out.text(), c.listing);

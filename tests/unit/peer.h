@@ -5,7 +5,7 @@
 // operations.
 #pragma once
 
-#include "macros/layer.h"
+#include "output/layer.h"
 
 namespace quarl {
 
@@ -31,6 +31,14 @@ struct TestPeer {
   static auto& callseq(MacroState& m) { return m.callseq_; }
   static auto& argcount(MacroState& m) { return m.argcount_; }
   static auto& bodyends(MacroState& m) { return m.bodyends_; }
+  static auto& loccnt(StatementState& s) { return s.loccnt_; }
+  static auto& locwrap(StatementState& s) { return s.locwrap_; }
+  static auto& bytecount(ObjectState& o) { return o.bytecount_; }
+  static auto& pageline(ListingState& l) { return l.pageline_; }
+  static auto& errlist(ListingState& l) { return l.errlist_; }
+  static auto& falselist(ListingState& l) { return l.falselist_; }
+  static auto& allhex(ListingState& l) { return l.allhex_; }
+  static auto& maclist(ListingState& l) { return l.maclist_; }
 };
 
 }  // namespace quarl
