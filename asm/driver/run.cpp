@@ -9,6 +9,7 @@
 
 #include "driver/assembler.h"
 #include "driver/deps.h"
+#include "driver/options.h"
 #include "output/symlist.h"
 #include "platform/clock.h"
 
@@ -25,10 +26,10 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 void refuseoverwrite(Assembler& a, bool listing) {
   Files& files = *a.files;
   FileId source = files.id(a.src.mainfile().stream());
-  if (a.opt.objout && samefile(files.id(a.opt.objname), source))
-    fatalname(a, kMsgNoObject, a.opt.objname);
-  if (listing && samefile(files.id(a.opt.listname), source))
-    fatalname(a, kMsgNoListing, a.opt.listname);
+  if (a.opt().objout && samefile(files.id(a.opt().objname), source))
+    fatalname(a, kMsgNoObject, a.opt().objname);
+  if (listing && samefile(files.id(a.opt().listname), source))
+    fatalname(a, kMsgNoListing, a.opt().listname);
 }
 
 // The object and listing are created at the start, so that a name that
@@ -57,16 +58,16 @@ OutputFile openoutput(Assembler& a, const std::string& name) {
 }
 
 void openobject(Assembler& a) {
-  setobjfile(a.obj, openoutput(a, a.opt.objname));
-  if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt.objname);
+  setobjfile(a.obj, openoutput(a, a.opt().objname));
+  if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt().objname);
 }
 
 void openlisting(Assembler& a) {
   // A listing on the object's file would interleave with it.
-  if (objfile(a.obj) && samefile(a.files->id(a.opt.listname), objfile(a.obj).target()))
-    fatalname(a, kMsgNoListing, a.opt.listname);
-  setlistfile(a.list, openoutput(a, a.opt.listname));
-  if (!listfile(a.list)) fatalname(a, kMsgNoListing, a.opt.listname);
+  if (objfile(a.obj) && samefile(a.files->id(a.opt().listname), objfile(a.obj).target()))
+    fatalname(a, kMsgNoListing, a.opt().listname);
+  setlistfile(a.list, openoutput(a, a.opt().listname));
+  if (!listfile(a.list)) fatalname(a, kMsgNoListing, a.opt().listname);
   setliststream(a.list, listfile(a.list).stream());
 }
 
@@ -81,11 +82,11 @@ void dropoutputs(Assembler& a) {
 // refuses it; null when there is none.
 const char* clash(Assembler& a, std::string_view& name) {
   if (objfile(a.obj) && isinput(a, objfile(a.obj).target())) {
-    name = a.opt.objname;
+    name = a.opt().objname;
     return kMsgNoObject;
   }
   if (listfile(a.list) && isinput(a, listfile(a.list).target())) {
-    name = a.opt.listname;
+    name = a.opt().listname;
     return kMsgNoListing;
   }
   return nullptr;
@@ -133,7 +134,7 @@ void closelisting(Assembler& a) {
   OutputFile& f = listfile(a.list);
   if (!f) return;
   setliststream(a.list, a.out);
-  if (!f.commit()) writefailed(a, kMsgListingWrite, a.opt.listname);
+  if (!f.commit()) writefailed(a, kMsgListingWrite, a.opt().listname);
 }
 
 void settimestamp(Assembler& a) {
@@ -210,7 +211,7 @@ void passreset(Assembler& a) {
 }
 
 int assemble(Assembler& a) {
-  Options& o = a.opt;
+  Options& o = CommandLine::settings(a);
   if (!a.outputs) nooutputs(o);
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 

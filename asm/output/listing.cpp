@@ -16,7 +16,7 @@ constexpr char kContinuation[] = "      ";  // under the address and its two spa
 constexpr char kNoBytes[] = "  ";           // an empty byte place
 
 void linenumber(OutputLayer& a, long line) {
-  if (a.opt.linenums) std::fprintf(a.list.stream(), kFmtLineNumber, line);
+  if (a.opt().linenums) std::fprintf(a.list.stream(), kFmtLineNumber, line);
 }
 
 // A listed source line: its text, then a line end when the text has none
@@ -45,7 +45,7 @@ void setstamp(ListingState& l, const char* stamp) {
 }
 
 bool islisted(const OutputLayer& a, const LineRecord& r) {
-  const Options& o = a.opt;
+  const Options& o = a.opt();
   const ListingState& l = a.list;
   if (o.forcelist) return true;
   if (o.nolisting) return false;
@@ -59,12 +59,12 @@ bool islisted(const OutputLayer& a, const LineRecord& r) {
 
 void paginate(OutputLayer& a) {
   ListingState& l = a.list;
-  if (a.opt.continuous) {
+  if (a.opt().continuous) {
     l.pageline_ = 1;
     return;
   }
   if (l.pageline_ == kPageLines) {
-    std::fputs(a.opt.formfeed ? "\f" : "\n\n\n\n\n", l.stream());
+    std::fputs(a.opt().formfeed ? "\f" : "\n\n\n\n\n", l.stream());
     l.pageline_ = 0;
   }
   if (l.pageline_ == 0) {
@@ -80,8 +80,8 @@ void paginate(OutputLayer& a) {
 
 void ejectpage(OutputLayer& a) {
   ListingState& l = a.list;
-  if (a.pass2 && !a.opt.continuous) {
-    if (a.opt.formfeed) {
+  if (a.pass2 && !a.opt().continuous) {
+    if (a.opt().formfeed) {
       std::fputc('\f', l.stream());
     } else {
       // A page not started yet is a whole blank sheet; a started one has
@@ -126,13 +126,12 @@ void continuation(OutputLayer& a, const LineRecord& r) {
   std::FILE* f = a.list.stream();
   for (std::size_t i = kBytesPerLine; i < r.count; i += kBytesPerLine) {
     paginate(a);
-    if (a.opt.linenums) std::fputc('\t', f);
+    if (a.opt().linenums) std::fputc('\t', f);
     std::fputs(kContinuation, f);
     for (std::size_t j = i; j < r.count && j < i + kBytesPerLine; ++j) hexbyte(f, r.bytes[j]);
     std::fputc('\n', f);
   }
 }
-
 
 // Only a listing on standard output may interleave with the messages,
 // and only where both go to one place; a listing file is left to its
@@ -166,7 +165,7 @@ void ListingSink::flag(const LineRecord&, int kind) {
   if (!listed_) return;
   std::FILE* list = a_.list.stream();
   paginate(a_);
-  if (a_.opt.terse)
+  if (a_.opt().terse)
     std::fputc(kErrLetters[kind], list);
   else
     std::fprintf(list, kFmtErrLine, kErrNames[kind]);
@@ -194,7 +193,7 @@ void ListingSink::fatalline(std::string_view text, bool always) {
 void ListingSink::listcontrol(int op, int n, const LineRecord& at) {
   OutputLayer& a = a_;
   ListingState& l = a.list;
-  const Options& o = a.opt;
+  const Options& o = a.opt();
   // A switch first returns to its command-line setting, so 0 restores it.
   // glist turns its switch on with a negative argument: a positive one
   // drops the continuation lines, as -g does.

@@ -54,7 +54,7 @@ void checkstream(OutputLayer& a) {
 
 // Gap fill is raw zeros in the image forms only; hex records carry their
 // addresses instead.
-bool imagefill(const OutputLayer& a) { return a.pass2 && a.opt.objout && !a.opt.hexout; }
+bool imagefill(const OutputLayer& a) { return a.pass2 && a.opt().objout && !a.opt().hexout; }
 
 void put16(std::array<std::uint8_t, kAmsdosHeader>& h, std::size_t at, std::uint16_t v) {
   h[at] = static_cast<std::uint8_t>(v & 0xFF);
@@ -120,7 +120,7 @@ void hexend(OutputLayer& a) {
 void objpassstart(ObjectState& o) { o.objaddr_ = 0; }
 
 void objstart(OutputLayer& a) {
-  if (!a.opt.amsdos || !a.obj.file()) return;
+  if (!a.opt().amsdos || !a.obj.file()) return;
   const long at = std::ftell(a.obj.file().stream());
   a.obj.headerat_ = at < 0 ? 0 : at;
   writezeros(a, kAmsdosHeader);
@@ -128,7 +128,7 @@ void objstart(OutputLayer& a) {
 
 void putobj(OutputLayer& a, std::uint8_t b) {
   ObjectState& o = a.obj;
-  if (!a.pass2 || !a.opt.objout || !o.file_) return;
+  if (!a.pass2 || !a.opt().objout || !o.file_) return;
   o.objbuf_[o.objlen_++] = b;
   // A hex record must not run past FFFFh: the next one starts at 0000h.
   if (o.objlen_ == kObjRecord || static_cast<std::int64_t>(o.objaddr_ + o.objlen_) == kAddressSpace)
@@ -138,13 +138,13 @@ void putobj(OutputLayer& a, std::uint8_t b) {
 void flushobj(OutputLayer& a) {
   ObjectState& o = a.obj;
   std::size_t k = o.objlen_;
-  if (!a.pass2 || !a.opt.objout) return;
+  if (!a.pass2 || !a.opt().objout) return;
   o.bytecount_ += static_cast<std::uint32_t>(k);
   if (k == 0 || !o.file_) return;
 
   std::FILE* f = o.file_.stream();
   const int hi = o.objaddr_ >> 8, lo = o.objaddr_ & 0xFF;
-  if (a.opt.hexout) {
+  if (a.opt().hexout) {
     writechar(a, ':');
     hexbyte(f, static_cast<int>(k));
     hexbyte(f, hi);
@@ -152,7 +152,7 @@ void flushobj(OutputLayer& a) {
     hexbyte(f, kHexData);
   }
   o.objaddr_ = static_cast<std::uint16_t>(o.objaddr_ + k);
-  if (a.opt.hexout) {
+  if (a.opt().hexout) {
     int sum = static_cast<int>(k) + hi + lo + kHexData;
     for (std::size_t i = 0; i < k; ++i) {
       hexbyte(f, o.objbuf_[i]);
@@ -174,7 +174,7 @@ void hexbyte(std::FILE* f, int b) {
 }
 
 void ObjectSink::line(const LineRecord& r) {
-  if (r.kind != LineRecord::Kind::code || !a_.opt.objout) return;
+  if (r.kind != LineRecord::Kind::code || !a_.opt().objout) return;
   for (std::size_t i = 0; i < r.count; ++i) putobj(a_, r.bytes[i]);
 }
 
@@ -186,11 +186,11 @@ void ObjectSink::org(std::int64_t from, std::uint16_t v) {
   // the image simply goes on at v: no org goes below 0. A counter that has
   // run past FFFFh to 0 stands for 10000h: every org from there goes back.
   const auto loc = static_cast<std::uint16_t>(from);
-  if (!a.opt.hexout && from != 0) {
+  if (!a.opt().hexout && from != 0) {
     const std::int64_t at = loc == 0 ? kAddressSpace : loc;
     if (v < at)
       errflag(a, ErrG);
-    else if (a.opt.objout && a.obj.file())
+    else if (a.opt().objout && a.obj.file())
       writezeros(a, static_cast<std::size_t>(v - at));
   }
   a.obj.objaddr_ = v;
@@ -207,11 +207,11 @@ void ObjectSink::defs(std::int16_t n) {
 
 void objfinish(OutputLayer& a) {
   OutputFile& file = objfile(a.obj);
-  if (!a.opt.objout || !file) return;
+  if (!a.opt().objout || !file) return;
   flushobj(a);
-  if (a.opt.hexout)
+  if (a.opt().hexout)
     hexend(a);
-  else if (a.opt.amsdos)
+  else if (a.opt().amsdos)
     amsdosfinish(a);
   if (std::fflush(file.stream()) != 0) failed(a);
   checkstream(a);
@@ -223,7 +223,7 @@ void objfinish(OutputLayer& a) {
   else if (!file.commit())
     failed(a);
 
-  if (a.obj.writefailed()) writefailed(a, kMsgObjectWrite, a.opt.objname);
+  if (a.obj.writefailed()) writefailed(a, kMsgObjectWrite, a.opt().objname);
 }
 
 }  // namespace quarl

@@ -18,10 +18,10 @@ constexpr std::size_t kAmsdosHeader = 128;  // reserved at the start of an AMSDO
 
 class ObjectState {
  public:
-  const OutputFile& file() const { return file_; }  // the object file; empty under -b
-  long headerat() const { return headerat_; }  // where the AMSDOS header goes in it
+  const OutputFile& file() const { return file_; }        // the object file; empty under -b
+  long headerat() const { return headerat_; }             // where the AMSDOS header goes in it
   std::uint32_t bytecount() const { return bytecount_; }  // bytes written through the buffer
-  bool writefailed() const { return writefailed_; }  // some write to the object file failed
+  bool writefailed() const { return writefailed_; }       // some write to the object file failed
 
   friend void objpassstart(ObjectState& o);
   friend void setobjfile(ObjectState& o, OutputFile f);

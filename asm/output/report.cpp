@@ -55,7 +55,7 @@ void finalreport(OutputLayer& a) {
     const unsigned long n = e.counts()[k];
     if (n == 0) continue;
     paginate(a);
-    if (a.opt.terse)
+    if (a.opt().terse)
       std::fprintf(f, kFmtKindTerse, n, kErrLetters[k], kErrNames[k]);
     else
       std::fprintf(f, kFmtKind, n, kErrNames[k], plural(n));

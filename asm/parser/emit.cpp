@@ -26,7 +26,7 @@ void emitbytes(ParseLayer& a, std::initializer_list<int> bytes) {
 
 void emit(ParseLayer& a, std::initializer_list<int> bytes) {
   emitbytes(a, bytes);
-  if (!a.opt.only8080 || bytes.size() == 0) return;
+  if (!a.opt().only8080 || bytes.size() == 0) return;
   auto first = static_cast<std::uint8_t>(*bytes.begin() & 0xFF);
   if (std::find(kZ80Only.begin(), kZ80Only.end(), first) != kZ80Only.end()) errflag(a, ErrZ);
 }

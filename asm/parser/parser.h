@@ -27,10 +27,10 @@ class StatementState {
   std::int32_t locwrap() const { return locwrap_; }
   bool phaseon() const { return phaseon_; }
   std::uint16_t loadaddr() const { return loadaddr_; }  // the first org's operand
-  bool startset() const { return startset_; }  // an end with an operand was assembled
+  bool startset() const { return startset_; }           // an end with an operand was assembled
   std::uint16_t startaddr() const { return startaddr_; }
   const std::string& wsymname() const { return wsymname_; }  // symbol file to write after pass 2
-  bool fwdseen() const { return fwdseen_; }  // an expression used an undefined symbol
+  bool fwdseen() const { return fwdseen_; }        // an expression used an undefined symbol
   std::int16_t ixdisp() const { return ixdisp_; }  // displacement of the last (ix+d) or (iy+d)
   // The real location counter has left its pass-start 0 (by code, org or
   // defs) in this pass; a wrap back to 0 does not undo it.

@@ -27,8 +27,8 @@ struct ListFixture {
     quarl::settitle(a.list, "t");
   }
   void paged(bool formfeed = true) {
-    a.opt.continuous = false;
-    a.opt.formfeed = formfeed;
+    quarl::TestPeer::opt(a).continuous = false;
+    quarl::TestPeer::opt(a).formfeed = formfeed;
   }
   void listctl(int op, int n) {
     quarl::listctl(a, op, quarl::Val{static_cast<std::int16_t>(n), false, {nullptr}});
@@ -136,25 +136,25 @@ TEST(ListControl, SwitchesRestoreTheirOptionThenFollowTheSign) {
   };
   const Switch elist{"elist", quarl::ListElist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.errlistopt = opt;
+                       quarl::TestPeer::opt(a).errlistopt = opt;
                        quarl::TestPeer::errlist(a.list) = now;
                      },
                      [](const quarl::Assembler& a) { return int{a.list.errlist()}; }};
   const Switch flist{"flist", quarl::ListFlist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.falselistopt = static_cast<quarl::Counter>(opt);
+                       quarl::TestPeer::opt(a).falselistopt = static_cast<quarl::Counter>(opt);
                        quarl::TestPeer::falselist(a.list) = static_cast<quarl::Counter>(now);
                      },
                      [](const quarl::Assembler& a) { return int{a.list.falselist()}; }};
   const Switch mlist{"mlist", quarl::ListMlist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.maclistopt = static_cast<quarl::Counter>(opt);
+                       quarl::TestPeer::opt(a).maclistopt = static_cast<quarl::Counter>(opt);
                        quarl::TestPeer::maclist(a.list) = static_cast<quarl::Counter>(now);
                      },
                      [](const quarl::Assembler& a) { return int{a.list.maclist()}; }};
   const Switch glist{"glist", quarl::ListGlist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.allhexopt = opt;
+                       quarl::TestPeer::opt(a).allhexopt = opt;
                        quarl::TestPeer::allhex(a.list) = now;
                      },
                      [](const quarl::Assembler& a) { return int{a.list.allhex()}; }};

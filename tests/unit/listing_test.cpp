@@ -28,7 +28,7 @@ class ListCodeLayout : public testing::TestWithParam<LongStatementCase> {};
 TEST_P(ListCodeLayout, NineBytesSpreadOverContinuationLines) {
   const LongStatementCase& c = GetParam();
   StatementFixture f("\tdefb\tx\n");
-  f.a.opt.linenums = c.linenums;
+  quarl::TestPeer::opt(f.a).linenums = c.linenums;
   quarl::TestPeer::allhex(f.a.list) = c.allhex;
   f.readline();
   f.bytes({0x01, 0x2B, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x8A, 0x9F});
@@ -85,7 +85,7 @@ TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
 
 TEST(Listing, UnlistedLineWritesNothingButStillAdvances) {
   StatementFixture f("\tnop\n");
-  f.a.opt.nolisting = 1;
+  quarl::TestPeer::opt(f.a).nolisting = 1;
   f.readline();
   f.bytes({0x00});
   quarl::listcode(f.a, 0);

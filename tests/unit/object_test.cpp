@@ -69,7 +69,7 @@ TEST(ObjectEmit, EightyEightyCheckLooksAtTheFirstByteOfAnInstructionOnly) {
   cases.push_back({{0x18, 0xFE}, false, false, false});  // without -z
   for (const Case& c : cases) {
     Assembler a;
-    a.opt.only8080 = c.only8080;
+    quarl::TestPeer::opt(a).only8080 = c.only8080;
     if (c.data) {
       for (int b : c.bytes) quarl::emitdata(a, {b});
     } else if (c.bytes.size() == 1) {

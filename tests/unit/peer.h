@@ -10,6 +10,7 @@
 namespace quarl {
 
 struct TestPeer {
+  static Options& opt(DiagLayer& a) { return a.opt_; }
   static auto& errcounts(ErrorState& e) { return e.errcounts_; }
   static auto& earlymsgs(ErrorState& e) { return e.earlymsgs_; }
   static auto& mio(MacroStore& s) { return s.mio_; }

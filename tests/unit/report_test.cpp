@@ -27,8 +27,8 @@ struct ReportFixture {
     quarl::settitle(a.list, "t");
   }
   void paged(bool formfeed = true) {
-    a.opt.continuous = false;
-    a.opt.formfeed = formfeed;
+    quarl::TestPeer::opt(a).continuous = false;
+    quarl::TestPeer::opt(a).formfeed = formfeed;
   }
 };
 
@@ -61,7 +61,7 @@ class ErrorReport : public testing::TestWithParam<ErrorReportCase> {};
 TEST_P(ErrorReport, TotalThenOneLinePerKindInKindOrder) {
   const ErrorReportCase& c = GetParam();
   ReportFixture f;
-  f.a.opt.terse = c.terse;
+  quarl::TestPeer::opt(f.a).terse = c.terse;
   for (auto [kind, n] : c.counts) quarl::TestPeer::errcounts(f.a.err)[kind] = n;
   quarl::TestPeer::itemcount(f.a.items) = 2;
   quarl::TestPeer::bytecount(f.a.obj) = 1;

@@ -114,7 +114,7 @@ struct SourceFixture {
 struct StatementFixture : SourceFixture {
   explicit StatementFixture(const std::string& text, int pass2 = 1) : SourceFixture(text) {
     a.pass2 = pass2;
-    a.opt.objout = false;
+    quarl::TestPeer::opt(a).objout = false;
   }
   void readline() {
     for (int c = quarl::srcgetc(a); c != '\n' && c != 0; c = quarl::srcgetc(a)) {

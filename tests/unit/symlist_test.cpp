@@ -224,7 +224,7 @@ TEST(Symlist, PagedTableStartsANewPageWhenItDoesNotFit) {
   };
   for (const auto& c : cases) {
     SymlistFixture f;
-    f.a.opt.continuous = false;
+    quarl::TestPeer::opt(f.a).continuous = false;
     quarl::TestPeer::pageline(f.a.list) = c.pageline;
     for (const char* s : {"ab", "cd", "ef"}) f.add(s);
     quarl::symlist(f.a);
@@ -235,8 +235,8 @@ TEST(Symlist, PagedTableStartsANewPageWhenItDoesNotFit) {
 
 TEST(Symlist, LongTableContinuesOnTheNextPageWithWholeRows) {
   SymlistFixture f;
-  f.a.opt.continuous = false;
-  f.a.opt.formfeed = 0;
+  quarl::TestPeer::opt(f.a).continuous = false;
+  quarl::TestPeer::opt(f.a).formfeed = 0;
   char name[8];
   for (int i = 0; i < 180; ++i) {
     std::snprintf(name, sizeof name, "s%03d", i);
