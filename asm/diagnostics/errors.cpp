@@ -89,7 +89,7 @@ void errmsg(DiagLayer& a, ErrKind k) {
   const long line = placeline(a);
   if (!firsttime(a, k, file, line)) return;
   writeerr(a, k, file, line);
-  if (a.opt.showline) {
+  if (a.opt().showline) {
     // The text usually ends with the line's own line end already.
     std::string_view text = placetext(a);
     std::fprintf(a.errout, "%.*s\n", width(text), text.data());

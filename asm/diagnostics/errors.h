@@ -156,7 +156,10 @@ struct DiagLayer {
   DiagLayer& operator=(const DiagLayer&) = delete;
   virtual ~DiagLayer() = default;
 
-  Options opt;                 // written by the driver only
+  // The command line's settings, read by every layer; only the driver's
+  // command-line reader writes them (CommandLine, driver/options.h).
+  const Options& opt() const { return opt_; }
+
   std::FILE* out = stdout;     // standard output
   std::FILE* errout = stderr;  // standard error
   Files* files = &hostfiles();  // every file the run opens by name
@@ -170,6 +173,10 @@ struct DiagLayer {
   const Locator* where = nullptr;
 
  private:
+  friend struct CommandLine;
+  friend struct TestPeer;
+  Options opt_;
+
   // Until a listing is composed, the line a fatal end stops on goes to
   // standard output; every other event is ignored.
   class PlainSink final : public Sink {

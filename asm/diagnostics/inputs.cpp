@@ -27,7 +27,7 @@ FilePtr searchread(DiagLayer& a, std::string_view name, std::string* found) {
     if (found) *found = name;
     return f;
   }
-  for (const std::string& dir : a.opt.incdirs) {
+  for (const std::string& dir : a.opt().incdirs) {
     std::string there = indir(dir, name);
     if ((f = openread(a, there))) {
       if (found) *found = std::move(there);

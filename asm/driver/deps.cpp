@@ -61,9 +61,9 @@ bool makerule(std::string_view target, const std::vector<std::string>& deps, std
 }
 
 void writedeps(Assembler& a, const std::vector<FileId>& keep) {
-  const std::string& name = a.opt.depname;
+  const std::string& name = a.opt().depname;
   std::string rule, bad;
-  if (!makerule(hostname(a.opt.objname), a.reads.names(), rule, bad)) {
+  if (!makerule(hostname(a.opt().objname), a.reads.names(), rule, bad)) {
     writefailed(a, kMsgDepsName, bad);
     return;
   }

@@ -144,7 +144,7 @@ void adddefine(Assembler& a, std::string_view arg) {
   if (!value) fatalmsg(a, kMsgDefineValue, arg);
   const auto v = static_cast<std::int16_t>(*value);
   if (!predefine(a, name, v)) fatalmsg(a, kMsgDefineTwice, arg);
-  a.opt.defines.push_back({name, v});
+  CommandLine::settings(a).defines.push_back({name, v});
 }
 
 // Applies one option letter; false for a letter without an entry.
@@ -192,7 +192,7 @@ bool applyopt(Options& o, int letter, const char* value) {
 // Every name the run may open or name in a message is derived here, so a
 // name that does not fit is refused before anything is opened or created.
 void derivenames(Assembler& a) {
-  Options& o = a.opt;
+  Options& o = CommandLine::settings(a);
   o.srcname = o.filearg;
   addext(o.srcname, "z");
   checkname(a, o.srcname);
@@ -224,18 +224,19 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
     return CommandResult::done;
   }
   setliststream(a.list, a.out);
-  a.opt.objname.clear();
-  a.opt.listname.clear();
+  Options& o = CommandLine::settings(a);
+  o.objname.clear();
+  o.listname.clear();
   OptScanner s;
   for (int letter; (letter = scanext(argc, argv, s)) != 0 ||
                    (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
     if (letter == 'D')
       adddefine(a, s.optvalue);
-    else if (!applyopt(a.opt, letter, s.optvalue))
+    else if (!applyopt(o, letter, s.optvalue))
       fatalmsg(a, kMsgBadOption);
   }
   if (s.nextarg != argc - 1) fatalmsg(a, kMsgBadArgument);
-  a.opt.filearg = argv[s.nextarg];
+  o.filearg = argv[s.nextarg];
   derivenames(a);
   return CommandResult::assemble;
 }

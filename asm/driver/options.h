@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/errors.h"
 #include "diagnostics/messages.h"
 #include "diagnostics/options.h"
 
@@ -50,7 +51,12 @@ void setext(std::string& name, std::string_view ext);
 
 enum class CommandResult { assemble, done };
 
-// Reads the command line into a.opt. Answers --help and --version itself
+// The driver's way to the run's settings, which the other layers only read.
+struct CommandLine {
+  static Options& settings(DiagLayer& a) { return a.opt_; }
+};
+
+// Reads the command line into the run's settings. Answers --help and --version itself
 // (result done); refuses a bad command line through fatalmsg.
 CommandResult commandline(Assembler& a, int argc, const char* const* argv);
 

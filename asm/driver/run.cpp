@@ -9,6 +9,7 @@
 
 #include "driver/assembler.h"
 #include "driver/deps.h"
+#include "driver/options.h"
 #include "output/symlist.h"
 #include "platform/clock.h"
 
@@ -25,10 +26,10 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 void refuseoverwrite(Assembler& a, bool listing) {
   Files& files = *a.files;
   FileId source = files.id(a.src.mainfile().stream());
-  if (a.opt.objout && samefile(files.id(a.opt.objname), source))
-    fatalname(a, kMsgNoObject, a.opt.objname);
-  if (listing && samefile(files.id(a.opt.listname), source))
-    fatalname(a, kMsgNoListing, a.opt.listname);
+  if (a.opt().objout && samefile(files.id(a.opt().objname), source))
+    fatalname(a, kMsgNoObject, a.opt().objname);
+  if (listing && samefile(files.id(a.opt().listname), source))
+    fatalname(a, kMsgNoListing, a.opt().listname);
 }
 
 // The object and listing are created at the start, so that a name that
@@ -57,16 +58,16 @@ OutputFile openoutput(Assembler& a, const std::string& name) {
 }
 
 void openobject(Assembler& a) {
-  setobjfile(a.obj, openoutput(a, a.opt.objname));
-  if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt.objname);
+  setobjfile(a.obj, openoutput(a, a.opt().objname));
+  if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt().objname);
 }
 
 void openlisting(Assembler& a) {
   // A listing on the object's file would interleave with it.
-  if (objfile(a.obj) && samefile(a.files->id(a.opt.listname), objfile(a.obj).target()))
-    fatalname(a, kMsgNoListing, a.opt.listname);
-  setlistfile(a.list, openoutput(a, a.opt.listname));
-  if (!listfile(a.list)) fatalname(a, kMsgNoListing, a.opt.listname);
+  if (objfile(a.obj) && samefile(a.files->id(a.opt().listname), objfile(a.obj).target()))
+    fatalname(a, kMsgNoListing, a.opt().listname);
+  setlistfile(a.list, openoutput(a, a.opt().listname));
+  if (!listfile(a.list)) fatalname(a, kMsgNoListing, a.opt().listname);
   setliststream(a.list, listfile(a.list).stream());
 }
 
@@ -81,11 +82,11 @@ void dropoutputs(Assembler& a) {
 // refuses it; null when there is none.
 const char* clash(Assembler& a, std::string_view& name) {
   if (objfile(a.obj) && isinput(a, objfile(a.obj).target())) {
-    name = a.opt.objname;
+    name = a.opt().objname;
     return kMsgNoObject;
   }
   if (listfile(a.list) && isinput(a, listfile(a.list).target())) {
-    name = a.opt.listname;
+    name = a.opt().listname;
     return kMsgNoListing;
   }
   return nullptr;
@@ -121,7 +122,7 @@ std::vector<FileId> ownfiles(const Assembler& a) {
   std::vector<FileId> files = a.src.inputs();
   files.insert(files.end(), a.sym.inputs().begin(), a.sym.inputs().end());
   // The standard streams are the host's whatever files the run reads.
-  for (const OutputFile* f : {&a.obj.file, &a.list.file})
+  for (const OutputFile* f : {&a.obj.file(), &a.list.file()})
     if (*f) files.push_back(f->target());
   for (std::FILE* f : {a.out, a.errout}) files.push_back(fileid(f));
   return files;
@@ -133,7 +134,7 @@ void closelisting(Assembler& a) {
   OutputFile& f = listfile(a.list);
   if (!f) return;
   setliststream(a.list, a.out);
-  if (!f.commit()) writefailed(a, kMsgListingWrite, a.opt.listname);
+  if (!f.commit()) writefailed(a, kMsgListingWrite, a.opt().listname);
 }
 
 void settimestamp(Assembler& a) {
@@ -210,7 +211,7 @@ void passreset(Assembler& a) {
 }
 
 int assemble(Assembler& a) {
-  Options& o = a.opt;
+  Options& o = CommandLine::settings(a);
   if (!a.outputs) nooutputs(o);
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
@@ -265,15 +266,15 @@ int assemble(Assembler& a) {
   std::vector<FileId> runfiles = ownfiles(a);
   try {
     if (o.objout) objfinish(a);
-    if (!o.nolisting) std::fflush(a.list.stream);
+    if (!o.nolisting) std::fflush(a.list.stream());
     // Before the report, which counts the symbols that the file leaves.
-    if (a.symfilewrites && !a.stmt.wsymname.empty())
-      writesym(a, a.stmt.wsymname, a.list.pagetitle, runfiles);
-    if (a.list.errlist) finalreport(a);
+    if (a.symfilewrites && !a.stmt.wsymname().empty())
+      writesym(a, a.stmt.wsymname(), a.list.pagetitle(), runfiles);
+    if (a.list.errlist()) finalreport(a);
     if (!o.nolisting && !o.nosymtab) symlist(a);
     if (!o.nolisting) {
       ejectpage(a);
-      std::fflush(a.list.stream);
+      std::fflush(a.list.stream());
     }
     closelisting(a);
   } catch (const FatalExit&) {
@@ -283,8 +284,8 @@ int assemble(Assembler& a) {
   // Only a run that reached its end: a fatal end leaves the object cut
   // short, and the rule it would write would miss what was not read.
   if (o.objout && !o.depname.empty()) {
-    if (a.symfilewrites && !a.stmt.wsymname.empty())
-      runfiles.push_back(a.files->id(a.stmt.wsymname));
+    if (a.symfilewrites && !a.stmt.wsymname().empty())
+      runfiles.push_back(a.files->id(a.stmt.wsymname()));
     writedeps(a, runfiles);
   }
   return a.err.exitstatus();

@@ -21,23 +21,49 @@ constexpr int kPageLines = 60;             // pageline of a full page
 constexpr int kPageEnd = 65;               // pageline a page is padded to without form feeds
 constexpr int kSheetLines = 66;            // lines of a whole page without form feeds
 
-struct ListingState {
-  OutputFile file;              // the listing file, when the listing is one
-  std::FILE* stream = nullptr;  // where listing lines go: file or standard output
-  int pageline = 0;             // lines used on this page; 0: not started
-  int pagenum = 1;
-  std::string pagetitle;
-  char timestamp[kTimestampLen + 1] = {};
+class ListingState {
+ public:
+  const OutputFile& file() const { return file_; }  // the listing file, when the listing is one
+  std::FILE* stream() const { return stream_; }  // where listing lines go: file or standard output
+  int pageline() const { return pageline_; }     // lines used on this page; 0: not started
+  int pagenum() const { return pagenum_; }
+  const std::string& pagetitle() const { return pagetitle_; }
+  std::string_view timestamp() const { return {timestamp_, kTimestampLen}; }
   // The switches the elist, flist, glist and mlist statements set in
   // pass 2; each starts as the command line set it.
-  bool errlist = true;
-  Counter falselist = 0;
-  bool allhex = true;
-  Counter maclist = 0;
+  bool errlist() const { return errlist_; }
+  Counter falselist() const { return falselist_; }
+  bool allhex() const { return allhex_; }
+  Counter maclist() const { return maclist_; }
   // A listing on standard output is flushed after every line when the
   // messages on standard error go to the same place, so that each stays
   // under its line; otherwise the stream's buffer is left to do its work.
-  bool interleave = true;
+  bool interleave() const { return interleave_; }
+
+  friend void liststart(ListingState& l, const Options& o, bool interleave);
+  friend void setstamp(ListingState& l, const char* stamp);
+  friend void settitle(ListingState& l, std::string_view title);
+  friend void setliststream(ListingState& l, std::FILE* f);
+  friend void setlistfile(ListingState& l, OutputFile f);
+  friend OutputFile& listfile(ListingState& l);
+  friend void countlines(ListingState& l, int n);
+  friend void paginate(OutputLayer& a);
+  friend void ejectpage(OutputLayer& a);
+  friend class ListingSink;
+
+ private:
+  friend struct TestPeer;
+  OutputFile file_;
+  std::FILE* stream_ = nullptr;
+  int pageline_ = 0;
+  int pagenum_ = 1;
+  std::string pagetitle_;
+  char timestamp_[kTimestampLen + 1] = {};
+  bool errlist_ = true;
+  Counter falselist_ = 0;
+  bool allhex_ = true;
+  Counter maclist_ = 0;
+  bool interleave_ = true;
 };
 
 // Start of the run: the switches as the command line set them; whether
@@ -48,13 +74,17 @@ void liststart(ListingState& l, const Options& o, bool interleave);
 void setstamp(ListingState& l, const char* stamp);
 
 // The title that page headers carry from the next header on.
-inline void settitle(ListingState& l, std::string_view title) { l.pagetitle = title; }
+inline void settitle(ListingState& l, std::string_view title) { l.pagetitle_ = title; }
 
 // Where listing lines go (standard output, or the listing file once it may
 // be written); the file the run keeps for the listing, or none.
-inline void setliststream(ListingState& l, std::FILE* f) { l.stream = f; }
-inline void setlistfile(ListingState& l, OutputFile f) { l.file = std::move(f); }
-inline OutputFile& listfile(ListingState& l) { return l.file; }
+inline void setliststream(ListingState& l, std::FILE* f) { l.stream_ = f; }
+inline void setlistfile(ListingState& l, OutputFile f) { l.file_ = std::move(f); }
+inline OutputFile& listfile(ListingState& l) { return l.file_; }
+
+// n lines written on the page without paginate (a heading, a report's
+// block), counted so that the next break comes in time.
+inline void countlines(ListingState& l, int n) { l.pageline_ += n; }
 
 // True when the line goes to the listing; forced lines (if and else) are
 // listed even where a false section starts.

@@ -16,14 +16,31 @@ struct OutputLayer;
 constexpr std::size_t kObjRecord = 16;      // bytes of one hex data record
 constexpr std::size_t kAmsdosHeader = 128;  // reserved at the start of an AMSDOS file
 
-struct ObjectState {
-  OutputFile file;  // the object file; empty under -b
-  long headerat = 0;  // where the AMSDOS header goes in it
-  std::array<std::uint8_t, kObjRecord> objbuf{};
-  std::size_t objlen = 0;
-  std::uint16_t objaddr = 0;    // address of the first byte in objbuf
-  std::uint32_t bytecount = 0;  // bytes written through objbuf
-  bool writefailed = false;     // some write to the object file failed
+class ObjectState {
+ public:
+  const OutputFile& file() const { return file_; }        // the object file; empty under -b
+  long headerat() const { return headerat_; }             // where the AMSDOS header goes in it
+  std::uint32_t bytecount() const { return bytecount_; }  // bytes written through the buffer
+  bool writefailed() const { return writefailed_; }       // some write to the object file failed
+
+  friend void objpassstart(ObjectState& o);
+  friend void setobjfile(ObjectState& o, OutputFile f);
+  friend OutputFile& objfile(ObjectState& o);
+  friend void objwritefailed(ObjectState& o);
+  friend void objstart(OutputLayer& a);
+  friend void putobj(OutputLayer& a, std::uint8_t b);
+  friend void flushobj(OutputLayer& a);
+  friend class ObjectSink;
+
+ private:
+  friend struct TestPeer;
+  OutputFile file_;
+  long headerat_ = 0;
+  std::array<std::uint8_t, kObjRecord> objbuf_{};
+  std::size_t objlen_ = 0;
+  std::uint16_t objaddr_ = 0;  // address of the first byte in objbuf
+  std::uint32_t bytecount_ = 0;
+  bool writefailed_ = false;
 };
 
 // Start of every pass: the object address at 0. The object file and its
@@ -32,11 +49,11 @@ void objpassstart(ObjectState& o);
 
 // The object file the run writes, or none; taken back to be committed or
 // refused.
-inline void setobjfile(ObjectState& o, OutputFile f) { o.file = std::move(f); }
-inline OutputFile& objfile(ObjectState& o) { return o.file; }
+inline void setobjfile(ObjectState& o, OutputFile f) { o.file_ = std::move(f); }
+inline OutputFile& objfile(ObjectState& o) { return o.file_; }
 // A write to the object that failed outside these writers: reported at
 // the end with the rest.
-inline void objwritefailed(ObjectState& o) { o.writefailed = true; }
+inline void objwritefailed(ObjectState& o) { o.writefailed_ = true; }
 
 // Before pass 2 writes the object: room for the AMSDOS header.
 void objstart(OutputLayer& a);

@@ -35,10 +35,10 @@ unsigned u16(std::int16_t n) { return static_cast<std::uint16_t>(n); }
 
 void finalreport(OutputLayer& a) {
   ListingState& l = a.list;
-  std::FILE* f = l.stream;
+  std::FILE* f = l.stream();
   const ErrorState& e = a.err;
 
-  if (l.pageline > kReportRoom) ejectpage(a);
+  if (l.pageline() > kReportRoom) ejectpage(a);
   paginate(a);
   // Summed wide: twelve saturated 32-bit counts would wrap, and a total
   // that wraps to 0 would pass a failed run off as clean.
@@ -46,37 +46,37 @@ void finalreport(OutputLayer& a) {
   for (std::uint32_t n : e.counts()) total += n;
   if (total != 0) {
     std::fprintf(f, kFmtErrorHeading, total, plural(total));
-    l.pageline += kErrorHeadingLines;
+    countlines(l, kErrorHeadingLines);
   } else {
     std::fputs(kStatisticsHeading, f);
-    l.pageline += kStatisticsLines;
+    countlines(l, kStatisticsLines);
   }
   for (int k = 0; k < kErrKinds; ++k) {
     const unsigned long n = e.counts()[k];
     if (n == 0) continue;
     paginate(a);
-    if (a.opt.terse)
+    if (a.opt().terse)
       std::fprintf(f, kFmtKindTerse, n, kErrLetters[k], kErrNames[k]);
     else
       std::fprintf(f, kFmtKind, n, kErrNames[k], plural(n));
   }
 
-  if (l.pageline > kTotalsRoom) ejectpage(a);
+  if (l.pageline() > kTotalsRoom) ejectpage(a);
   paginate(a);
   const unsigned symbols = u16(a.items.itemcount());
-  const unsigned long bytes = a.obj.bytecount;
+  const unsigned long bytes = a.obj.bytecount();
   std::fprintf(f, kFmtTotals, symbols, plural(symbols), bytes, plural(bytes));
-  l.pageline += kTotalsLines;
+  countlines(l, kTotalsLines);
 
   if (a.store.macbytes() == 0) return;
-  if (l.pageline > kMacroRoom) ejectpage(a);
+  if (l.pageline() > kMacroRoom) ejectpage(a);
   paginate(a);
   // inventcount runs on through both passes, which invent the same names.
   const unsigned long calls = a.mac.callseq(), invented = a.exp.inventcount() / 2;
   const unsigned stored = u16(a.store.macbytes());
   std::fprintf(f, kFmtMacros, calls, plural(calls), stored, plural(stored), invented,
                plural(invented));
-  l.pageline += kMacroLines;
+  countlines(l, kMacroLines);
 }
 
 }  // namespace quarl

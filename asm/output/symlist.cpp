@@ -34,17 +34,17 @@ void symlist(OutputLayer& a) {
   ListingState& l = a.list;
   settitle(l, kSymbolTableTitle);
   const int rows = (count + kColumns) / kColumns;
-  if (rows + l.pageline + kTableRoom > kPageLines) ejectpage(a);
+  if (rows + l.pageline() + kTableRoom > kPageLines) ejectpage(a);
   paginate(a);
-  std::fputs(kHeading, l.stream);
-  l.pageline += kHeadingLines;
+  std::fputs(kHeading, l.stream());
+  countlines(l, kHeadingLines);
   for (int i = 0; i < rows; ++i) {
     paginate(a);
     for (int j = 0; j < kColumns; ++j) {
       const int k = i + rows * j;
-      if (k < count) entry(l.stream, t.slots()[k]);
+      if (k < count) entry(l.stream(), t.slots()[k]);
     }
-    std::fputc('\n', l.stream);
+    std::fputc('\n', l.stream());
   }
 }
 

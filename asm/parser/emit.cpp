@@ -17,8 +17,8 @@ constexpr std::array<std::uint8_t, 12> kZ80Only = {0x08, 0x10, 0x18, 0x20, 0x28,
 void emitbytes(ParseLayer& a, std::initializer_list<int> bytes) {
   EmitBuffer& e = a.emit;
   for (int b : bytes) {
-    checklimit(a, static_cast<long long>(e.len), kEmitMax, kMsgEmitOverflow);
-    e.bytes[e.len++] = static_cast<std::uint8_t>(b & 0xFF);
+    checklimit(a, static_cast<long long>(e.len()), kEmitMax, kMsgEmitOverflow);
+    e.put(static_cast<std::uint8_t>(b & 0xFF));
   }
 }
 
@@ -26,7 +26,7 @@ void emitbytes(ParseLayer& a, std::initializer_list<int> bytes) {
 
 void emit(ParseLayer& a, std::initializer_list<int> bytes) {
   emitbytes(a, bytes);
-  if (!a.opt.only8080 || bytes.size() == 0) return;
+  if (!a.opt().only8080 || bytes.size() == 0) return;
   auto first = static_cast<std::uint8_t>(*bytes.begin() & 0xFF);
   if (std::find(kZ80Only.begin(), kZ80Only.end(), first) != kZ80Only.end()) errflag(a, ErrZ);
 }
@@ -44,13 +44,13 @@ void handline(ParseLayer& a, const LineRecord& r) {
 
 void listcode(ParseLayer& a, std::uint16_t addr, bool forced) {
   lineput(a, 0);
-  const std::size_t n = a.emit.len;
+  const std::size_t n = a.emit.len();
   // Bytes past FFFFh have no address the Z80 can reach, though the
   // 16-bit counter wraps and they are written all the same.
   if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
   LineRecord r = linerecord(a, LineRecord::Kind::code);
   r.addr = addr;
-  r.bytes = a.emit.bytes.data();
+  r.bytes = a.emit.bytes();
   r.count = n;
   r.forced = forced;
   handline(a, r);
@@ -58,7 +58,7 @@ void listcode(ParseLayer& a, std::uint16_t addr, bool forced) {
     advanceloc(a.stmt, static_cast<std::int64_t>(n));
     noteloc(a.stmt);
   }
-  a.emit.len = 0;
+  emitclear(a.emit);
   endline(a.src);
 }
 

@@ -18,7 +18,7 @@ void nonstandard(ParseLayer& a) { warn(a, WarnNonStandard); }
 }  // namespace
 
 void emitop(ParseLayer& a, int opcode, int operand, int imm, Shape shape) {
-  int disp = a.stmt.ixdisp;
+  int disp = a.stmt.ixdisp();
   bool twobyte = isindex(opcode);
   if (isindex(operand)) {
     int p = hi(operand);
@@ -70,7 +70,7 @@ void emitadd(ParseLayer& a, int first, int second) {
 }
 
 std::int16_t reldisp(const ParseLayer& a, int target) {
-  return static_cast<std::int16_t>(target - (a.stmt.loccnt + 2));
+  return static_cast<std::int16_t>(target - (a.stmt.loccnt() + 2));
 }
 
 void emitrel(ParseLayer& a, int opcode, int target) {
@@ -87,7 +87,7 @@ void emitjp(ParseLayer& a, int opcode, int target) {
 namespace instructions {
 
 int memindex(ParseLayer& a, int indexreg, const Val* disp) {
-  a.stmt.ixdisp = disp ? disp->num : 0;
+  setixdisp(a.stmt, disp ? disp->num : 0);
   return (indexreg & 0xFF00) | kRegMemHl;
 }
 

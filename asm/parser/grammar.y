@@ -100,8 +100,8 @@ linelist
   | RESUME
   | linelist stmt
   | linelist '\n'                           { labelonly(a, nullptr); }
-  | linelist opfield '\n'                   { listcode(a, a.stmt.loccnt); }
-  | linelist label opfield '\n'             { listcode(a, a.stmt.loccnt); }
+  | linelist opfield '\n'                   { listcode(a, a.stmt.loccnt()); }
+  | linelist label opfield '\n'             { listcode(a, a.stmt.loccnt()); }
   | linelist error                          { stmterror(a, yychar, YYEMPTY); yyclearin; yyerrok; }
   ;
 
@@ -110,8 +110,8 @@ linelist
 firstline
   : stmt
   | '\n'                                    { labelonly(a, nullptr); }
-  | opfield '\n'                            { listcode(a, a.stmt.loccnt); }
-  | label opfield '\n'                      { listcode(a, a.stmt.loccnt); }
+  | opfield '\n'                            { listcode(a, a.stmt.loccnt()); }
+  | label opfield '\n'                      { listcode(a, a.stmt.loccnt()); }
   ;
 
 stmt
@@ -371,7 +371,7 @@ argend
 expr
   : NUMLIT                                  { $$ = exprnum($1.num); }
   | CHAR1                                   { $$ = exprnum($1.num); }
-  | '$'                                     { $$ = exprnum(static_cast<std::int16_t>(a.stmt.loccnt)); }
+  | '$'                                     { $$ = exprnum(static_cast<std::int16_t>(a.stmt.loccnt())); }
   | LABELSYM                                { $$ = exprsym(a, LABELSYM, $1.item); }
   | EQUSYM                                  { $$ = exprsym(a, EQUSYM, $1.item); }
   | DEFLSYM                                 { $$ = exprsym(a, DEFLSYM, $1.item); }

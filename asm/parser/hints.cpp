@@ -10,7 +10,7 @@ namespace quarl {
 
 namespace {
 
-bool hinting(const ParseLayer& a) { return a.opt.optimhints && a.pass2; }
+bool hinting(const ParseLayer& a) { return a.opt().optimhints && a.pass2; }
 
 // jp, jp nz, z, nc, c have a jr form: jp itself and jp cc up to jp c.
 constexpr int kLastJrOpcode = instructions::kOpJpCond + instructions::kCondC;
@@ -27,7 +27,7 @@ static_assert(WarnSlaA < kWarnings);
 }  // namespace
 
 void hintjp(ParseLayer& a, int opcode, int target) {
-  if (!hinting(a) || opcode > kLastJrOpcode || a.opt.only8080) return;
+  if (!hinting(a) || opcode > kLastJrOpcode || a.opt().only8080) return;
   if (inreach(reldisp(a, target))) warn(a, WarnJpToJr);
 }
 

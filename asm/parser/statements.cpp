@@ -42,13 +42,13 @@ void deflabel(ParseLayer& a, Item* s) {
       if (a.pass2) {
         errflag(a, ErrP);
       } else {
-        setitem(*s, LABELSYM, s16(a.stmt.loccnt));
+        setitem(*s, LABELSYM, s16(a.stmt.loccnt()));
       }
       break;
     case LABELSYM:
       if (!a.pass2)
         multiple(a, s);
-      else if (s->value() != s16(a.stmt.loccnt))
+      else if (s->value() != s16(a.stmt.loccnt()))
         errflag(a, ErrP);
       break;
     default: multiple(a, s);
@@ -57,13 +57,13 @@ void deflabel(ParseLayer& a, Item* s) {
 
 void labelonly(ParseLayer& a, const Item* label) {
   if (label)
-    listcode(a, a.stmt.loccnt);
+    listcode(a, a.stmt.loccnt());
   else
     listline(a);
 }
 
 void defequ(ParseLayer& a, Item* s, Val v) {
-  if (!a.pass2) setfwdref(*s, a.stmt.fwdseen);
+  if (!a.pass2) setfwdref(*s, a.stmt.fwdseen());
   forgetforward(a.stmt);
   if (s->kind() == UNDEFSYM || s->kind() == OLDEQUSYM) {
     setitem(*s, EQUSYM, v.num);
@@ -95,12 +95,8 @@ void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y) {
 }
 
 void endstmt(ParseLayer& a, const Val* start) {
-  if (start) {
-    StatementState& st = a.stmt;
-    st.startset = true;
-    st.startaddr = static_cast<std::uint16_t>(start->num);
-  }
-  listcode(a, start ? static_cast<std::uint16_t>(start->num) : a.stmt.loccnt);
+  if (start) setstart(a.stmt, static_cast<std::uint16_t>(start->num));
+  listcode(a, start ? static_cast<std::uint16_t>(start->num) : a.stmt.loccnt());
   // Nothing after the end statement is read in this pass.
   pushback(a.src, 0);
 }
@@ -109,37 +105,29 @@ void defsstmt(ParseLayer& a, Val v) {
   // A reservation that runs past FFFFh leaves whatever follows it without
   // an address, as code there would be.
   if (v.num < 0 || passestop(a.stmt, v.num)) errflag(a, ErrV);
-  listcode(a, a.stmt.loccnt);
+  listcode(a, a.stmt.loccnt());
   if (v.num == 0) return;
   a.sink->defs(v.num);
   setloc(a, fullloc(a.stmt) + v.num);
 }
 
 void dephasestmt(ParseLayer& a) {
-  StatementState& st = a.stmt;
-  if (!st.phaseon) {
+  if (!a.stmt.phaseon()) {
     errflag(a, ErrO);
     return;
   }
-  std::int64_t real = fullreal(st);
-  st.phaseon = false;
-  setloc(a, real);
+  setloc(a, closephase(a.stmt));
 }
 
 void orgstmt(ParseLayer& a, Val v) {
   StatementState& st = a.stmt;
   std::uint16_t to = static_cast<std::uint16_t>(v.num);
-  if (st.firstorg) {
-    // Code before the first org starts the image at 0: the load address
-    // must say so.
-    if (!st.begun) st.loadaddr = to;
-    st.firstorg = false;
-  }
-  if (st.phaseon) {
+  notefirstorg(st, to);
+  if (st.phaseon()) {
     errflag(a, ErrO);
     dephasestmt(a);
   }
-  if (to != st.loccnt) {
+  if (to != st.loccnt()) {
     a.sink->org(fullloc(st), to);
     setloc(a, to);
   } else {
@@ -149,16 +137,11 @@ void orgstmt(ParseLayer& a, Val v) {
 }
 
 void phasestmt(ParseLayer& a, Val v) {
-  StatementState& st = a.stmt;
-  if (st.phaseon) {
+  if (a.stmt.phaseon()) {
     errflag(a, ErrO);
     return;
   }
-  st.phaseon = true;
-  st.phasesave = st.loccnt;
-  st.phasewrap = st.locwrap;
-  st.phasebase = static_cast<std::uint16_t>(v.num);
-  setfullloc(st, st.phasebase);
+  openphase(a.stmt, static_cast<std::uint16_t>(v.num));
 }
 
 void byteitem(ParseLayer& a, Val v) {
@@ -215,7 +198,7 @@ void argpseudo(ParseLayer& a, int op, const char* text) {
 
 void argmissing(ParseLayer& a) {
   refusal(a, kMsgArgpseudoError);
-  listcode(a, a.stmt.loccnt);
+  listcode(a, a.stmt.loccnt());
 }
 
 void listctl(ParseLayer& a, int op, Val v) {
@@ -331,7 +314,7 @@ void refusedbody(ParseLayer& a, int stop, bool withaddr) {
     if (end && !end->endm) errflag(a, ErrB);
   }
   if (withaddr)
-    listcode(a, a.stmt.loccnt);
+    listcode(a, a.stmt.loccnt());
   else
     listline(a);
   if (!body) return;
@@ -372,7 +355,7 @@ void macredefined(ParseLayer& a) {
 
 void maccall(ParseLayer& a, Item* name) {
   callready(a, name);
-  listcode(a, a.stmt.loccnt);
+  listcode(a, a.stmt.loccnt());
   callenter(a, name);
 }
 
@@ -388,7 +371,7 @@ void stmterror(ParseLayer& a, int lookahead, int empty) {
   if (takedefline(a))
     refusedbody(a, t, true);
   else
-    listcode(a, a.stmt.loccnt);
+    listcode(a, a.stmt.loccnt());
 }
 
 Val exprnum(std::int16_t n) { return Val{n, false, {nullptr}}; }
@@ -464,10 +447,10 @@ Val exprunary(int op, Val x) {
 namespace quarl {
 
 void stmtpassstart(StatementState& s) {
-  s.loccnt = 0;
-  s.locwrap = 0;
-  s.phaseon = false;
-  s.begun = false;
+  s.loccnt_ = 0;
+  s.locwrap_ = 0;
+  s.phaseon_ = false;
+  s.begun_ = false;
 }
 
 }  // namespace quarl

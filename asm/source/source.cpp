@@ -162,7 +162,7 @@ void pushsource(SourceLayer& a, std::string name) {
   if (a.pass2) a.sink->filebanner(name, linerecord(a, LineRecord::Kind::text));
   Origin from{Origin::Kind::include, std::string(placefile(a)), placeline(a)};
   if (src.listoff_) src.entry().listoffmark = true;
-  if (a.opt.noinclist) src.listoff_ = true;
+  if (a.opt().noinclist) src.listoff_ = true;
   SourceEntry& e = src.srcstack_[++src.depth_];
   e.file = std::move(file);
   e.path = hostname(found);

@@ -14,26 +14,21 @@ fail() {
 }
 
 # A tree that breaks no rule: a header chain upwards through the layers,
-# the token header with its folderless include, and each owner writing its
-# own members.
+# includes of a folder's own headers, a grammar that includes from below.
 clean_tree() {
   rm -rf "$work/t"
   mkdir -p "$work/t/asm"/{platform,symbols,source,macros,parser,output,driver}
   cd "$work/t/asm"
   printf '#pragma once\nint hostread();\n' > platform/hostfile.h
   printf '#include "platform/hostfile.h"\n' > symbols/items.h
-  printf '#include "grammar.h"\n' > symbols/tokens.h
+  printf '#include "symbols/tokens.def"\n' > symbols/tokens.h
   printf '#include "symbols/items.h"\n#include "symbols/tokens.h"\n' > source/lexer.h
-  printf '#include "source/lexer.h"\nvoid f(Assembler& a) {\n  a.src.x = 1;\n  ++a.lex.n;\n}\n' \
-    > source/lexer.cpp
-  printf '#include "source/lexer.h"\n#include <vector>\nvoid g(Assembler& a) {\n  a.mac.depth--;\n  pushback(a.src, 0);\n}\n' \
-    > macros/expand.cpp
-  printf '%%{\n#include "macros/macros.h"\n%%}\n%%%%\nline: X { a.stmt.loccnt += 2; }\n' \
+  printf '#include "source/lexer.h"\n' > source/lexer.cpp
+  printf '#include "source/lexer.h"\n#include <vector>\n' > macros/expand.cpp
+  printf '%%{\n#include "macros/macros.h"\n%%}\n%%%%\nline: X { f(a); }\n' \
     > parser/grammar.y
-  printf '#include "parser/parser.h"\nvoid h(Assembler& a) { a.obj.stream.reset(); }\n' \
-    > output/object.cpp
-  printf '#include "output/object.h"\nint main() { Assembler a; a.opt.terse = 1; }\n' \
-    > driver/main.cpp
+  printf '#include "parser/parser.h"\n' > output/object.cpp
+  printf '#include "output/object.h"\nint main() { Assembler a; }\n' > driver/main.cpp
   cd "$work"
 }
 
@@ -80,63 +75,22 @@ asm/parser/cond.cpp     | #include "parser/cond.h"         | -
 asm/parser/cond.cpp     | #include "gui/window.h"          | asm/parser/cond.cpp:2: includes gui/window.h (gui is not a layer)
 asm/parser/cond.cpp     | #include "../driver/run.h"       | asm/parser/cond.cpp:2: includes ../driver/run.h (.. is not a layer)
 asm/source/lexer2.cpp   | #include "grammar.h"             | asm/source/lexer2.cpp:2: includes grammar.h without a folder (not in the allowance table)
-asm/parser/grammar.y    | #include "grammar.h"             | -
 asm/symbols/tokens.h    | #include "keywords.h"            | asm/symbols/tokens.h:2: includes keywords.h without a folder (not in the allowance table)
 asm/platform/clock.cpp  | #include <ctime>                 | -
 asm/platform/clock.cpp  | // #include "driver/run.h"       | -
 asm/platform/clock.cpp  | /* @#include "driver/run.h" */   | -
 asm/gui/window.cpp      | int w;                           | asm/gui/window.cpp:1: lies in gui, which is not a layer
-asm/macros/m.cpp        | a.stmt.x = 1;                     | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | a.stmt.x += 2;                    | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | a.stmt.x <<= 1;                   | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | a.stmt.x ^= 1;                    | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | ++a.stmt.x;                       | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | a.stmt.x--;                       | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | a.stmt.buf[3] = 0;                | asm/macros/m.cpp:2: writes a.stmt.buf[] (owned by parser)
-asm/macros/m.cpp        | a.stmt.buf[i + 1]++;              | asm/macros/m.cpp:2: writes a.stmt.buf[] (owned by parser)
-asm/macros/m.cpp        | a.stmt.f.g = 0;                   | asm/macros/m.cpp:2: writes a.stmt.f.g (owned by parser)
-asm/macros/m.cpp        | a.stmt.stack[0].file->pos = 0;    | asm/macros/m.cpp:2: writes a.stmt.stack[].file.pos (owned by parser)
-asm/macros/m.cpp        | a.stmt.f.reset();                 | asm/macros/m.cpp:2: writes a.stmt.f through .reset() (owned by parser)
-asm/macros/m.cpp        | a.stmt.names.push_back(s);        | asm/macros/m.cpp:2: writes a.stmt.names through .push_back() (owned by parser)
-asm/macros/m.cpp        | a.obj.stream.close();            | asm/macros/m.cpp:2: writes a.obj.stream through .close() (owned by output)
-asm/macros/m.cpp        | t = std::move(a.stmt.name);       | asm/macros/m.cpp:2: writes a.stmt.name (moved or swapped) (owned by parser)
-asm/macros/m.cpp        | std::swap(t, a.stmt.name);        | asm/macros/m.cpp:2: writes a.stmt.name (moved or swapped) (owned by parser)
-asm/macros/m.cpp        | a.stmt.x@    = 1;                 | asm/macros/m.cpp:2: writes a.stmt.x (owned by parser)
-asm/macros/m.cpp        | StatementState& s = a.stmt;          | asm/macros/m.cpp:2: binds a non-const reference to a.stmt (owned by parser)
-asm/macros/m.cpp        | auto& fs = a.stmt.stack;          | asm/macros/m.cpp:2: binds a non-const reference to a.stmt.stack (owned by parser)
-asm/macros/m.cpp        | for (auto& e : a.stmt.stack) {}   | asm/macros/m.cpp:2: binds a non-const reference to a.stmt.stack (owned by parser)
-asm/macros/m.cpp        | StatementState& s =@    a.stmt;      | asm/macros/m.cpp:3: binds a non-const reference to a.stmt (owned by parser)
-asm/macros/m.cpp        | int* p = &a.stmt.x;               | asm/macros/m.cpp:2: takes a non-const pointer to a.stmt.x (owned by parser)
-asm/output/errors.cpp   | a.stmt.count = 0;                 | asm/output/errors.cpp:2: writes a.stmt.count (owned by parser)
-asm/source/lexer2.cpp   | a.opt.list = 0;                  | asm/source/lexer2.cpp:2: writes a.opt.list (owned by driver)
-asm/macros/m.cpp        | if (a.stmt.x == 1) f();           | -
-asm/macros/m.cpp        | if (a.stmt.x <= 1) f();           | -
-asm/macros/m.cpp        | if (a.stmt.x >= 9 && a.stmt.x != 4) f(); | -
-asm/macros/m.cpp        | y = a.stmt.x << 2 & a.stmt.y;      | -
-asm/macros/m.cpp        | n = a.stmt.names.size();          | -
-asm/macros/m.cpp        | const StatementState& s = a.stmt;    | -
-asm/macros/m.cpp        | StatementState const& s = a.stmt;    | -
-asm/macros/m.cpp        | for (const auto& e : a.stmt.stack) {} | -
-asm/macros/m.cpp        | const int* p = &a.stmt.x;         | -
-asm/macros/m.cpp        | pushback(a.src, c);              | -
-asm/macros/m.cpp        | // a.stmt.x = 1;                  | -
-asm/macros/m.cpp        | /* a.stmt.x = 1; @a.stmt.x = 2; */ | -
-asm/macros/m.cpp        | puts("a.stmt.x = 1");             | -
-asm/macros/m.cpp        | b.a.stmt.x = 1; data.stmt.x = 1;   | -
-asm/macros/m.cpp        | a.out = stdout; a.pass2 = 1;     | -
-asm/macros/m.cpp        | a.mac.depth = 0;                 | -
-asm/parser/grammar.y    | a.stmt.loccnt = 0;               | -
-asm/parser/grammar.y    | x: Y { a.obj.x = 1; }            | asm/parser/grammar.y:2: writes a.obj.x (owned by output)
-asm/parser/grammar.y    | /* a.obj.x = 1; @   a.obj.y = 2; */ | -
+asm/parser/grammar.y    | #include "grammar.h"             | asm/parser/grammar.y:2: includes grammar.h without a folder (not in the allowance table)
+asm/parser/grammar.y    | #include "output/listing.h"      | asm/parser/grammar.y:2: includes output/listing.h (output is above parser)
 EOF
 
 # Two violations in one file, each on its own line, and the counts.
 clean_tree
-printf '#include "driver/run.h"\nvoid f(Assembler& a) {\n  a.stmt.x = 1;\n}\n' > "$work/t/asm/macros/m.cpp"
+printf '#include "driver/run.h"\n#include "lexer.h"\n' > "$work/t/asm/macros/m.cpp"
 run "two kinds" "asm/macros/m.cpp:1: includes driver/run.h (driver is above macros)
-asm/macros/m.cpp:3: writes a.stmt.x (owned by parser)" 1
+asm/macros/m.cpp:2: includes lexer.h without a folder (not in the allowance table)" 1
 grep -q '^checklayers: 1 upward include$' "$work/err" || fail "two kinds: include count: $(cat "$work/err")"
-grep -q '^checklayers: 1 write$' "$work/err" || fail "two kinds: write count: $(cat "$work/err")"
+grep -q '^checklayers: 1 folderless include$' "$work/err" || fail "two kinds: folderless count: $(cat "$work/err")"
 grep -q '^checklayers: 2 in all$' "$work/err" || fail "two kinds: total: $(cat "$work/err")"
 
 # Usage errors are not verdicts.

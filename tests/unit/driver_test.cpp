@@ -63,11 +63,11 @@ TEST(PassStart, PassTwosFirstLineOwesNothingToWherePassOneStopped) {
   quarl::passreset(f.a);
   f.readline();
   f.bytes({0});
-  quarl::listcode(f.a, f.a.stmt.loccnt);
+  quarl::listcode(f.a, f.a.stmt.loccnt());
 
   EXPECT_EQ(f.out.text(), "   1:\t0000  00      \t\tnop\n");
   EXPECT_EQ(f.err.text(), "");
-  EXPECT_EQ(f.a.stmt.loccnt, 1);
+  EXPECT_EQ(f.a.stmt.loccnt(), 1);
 }
 
 // Whatever condition stack and replay position a pass ends with, the next
@@ -129,7 +129,7 @@ TEST(Fatal, WritesWhatEachKindOwesThenEndsTheRun) {
     Assembler a;
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = c.listingisfile ? file.stream() : a.out;
+    quarl::setliststream(a.list, c.listingisfile ? file.stream() : a.out);
     setline(a, "\tld a,(ix");
     EXPECT_THROW(c.call(a), FatalExit) << c.what;
     EXPECT_EQ((c.listingisfile ? file : out).text(), c.listing) << c.what;
@@ -141,7 +141,7 @@ TEST(Fatal, LineTextStopsAtANul) {
   Capture file, err;
   Assembler a;
   a.errout = err.stream();
-  a.list.stream = file.stream();
+  quarl::setliststream(a.list, file.stream());
   for (char c : std::string_view("ab\0cd", 5)) quarl::lineput(a, c);
   EXPECT_THROW(quarl::fatal(a, "m"), FatalExit);
   EXPECT_EQ(file.text(), "ab\n");

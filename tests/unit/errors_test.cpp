@@ -32,8 +32,8 @@ class ErrorLines : public testing::TestWithParam<ErrorLineCase> {};
 TEST_P(ErrorLines, FollowTheLineInKindOrderAndAreReportedInPassTwo) {
   const ErrorLineCase& c = GetParam();
   StatementFixture f("; x\n\tld\tbc,nope\n");
-  f.a.opt.terse = c.terse;
-  f.a.opt.nolisting = c.nolisting;
+  quarl::TestPeer::opt(f.a).terse = c.terse;
+  quarl::TestPeer::opt(f.a).nolisting = c.nolisting;
   f.readline();
   quarl::listline(f.a);
   f.readline();
@@ -114,7 +114,7 @@ TEST(Errors, ShowLineWritesTheLineAfterEachMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     StatementFixture f("\tld a,(\n", c.pass2);
-    f.a.opt.showline = true;
+    quarl::TestPeer::opt(f.a).showline = true;
     f.readline();
     f.raise({c.kind});
     if (c.code)
@@ -216,11 +216,11 @@ TEST(Errors, ErrorAtAPlaceIsReportedThereOnceAndListedAsAnErrorLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StatementFixture f("\tnop\n", c.pass2);
-    f.a.opt.terse = c.terse;
-    f.a.opt.nolisting = c.nolisting;
+    quarl::TestPeer::opt(f.a).terse = c.terse;
+    quarl::TestPeer::opt(f.a).nolisting = c.nolisting;
     quarl::setlistoff(f.a.src, c.listoff);
-    f.a.list.errlist = c.errlist;
-    f.a.opt.showline = c.showline;
+    quarl::TestPeer::errlist(f.a.list) = c.errlist;
+    quarl::TestPeer::opt(f.a).showline = c.showline;
     quarl::errorat(f.a, c.kind, "inc.z", 7);
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
@@ -290,7 +290,7 @@ TEST(Errors, ShowLineFollowsAMessageOfPassTwoOnly) {
   for (bool early : {false, true}) {
     SCOPED_TRACE(early);
     StatementFixture f("\tdefb\t1/x\n");
-    f.a.opt.showline = true;
+    quarl::TestPeer::opt(f.a).showline = true;
     quarltest::Capture passone;
     if (early) {
       f.a.pass2 = 0;

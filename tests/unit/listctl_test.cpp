@@ -21,14 +21,14 @@ struct ListFixture {
   explicit ListFixture(int pass2 = 1) {
     a.sink = &sinks;
     a.out = out.stream();
-    a.list.stream = out.stream();
+    quarl::setliststream(a.list, out.stream());
     a.pass2 = pass2;
-    std::strcpy(a.list.timestamp, "Thu Jan 01 00:00:00 1970");
-    a.list.pagetitle = "t";
+    quarl::setstamp(a.list, "Thu Jan 01 00:00:00 1970");
+    quarl::settitle(a.list, "t");
   }
   void paged(bool formfeed = true) {
-    a.opt.continuous = false;
-    a.opt.formfeed = formfeed;
+    quarl::TestPeer::opt(a).continuous = false;
+    quarl::TestPeer::opt(a).formfeed = formfeed;
   }
   void listctl(int op, int n) {
     quarl::listctl(a, op, quarl::Val{static_cast<std::int16_t>(n), false, {nullptr}});
@@ -56,10 +56,10 @@ TEST_P(EjectPage, EndsThePageAndRestartsTheCount) {
   ListFixture f(c.pass2);
   if (c.paged) f.paged(c.formfeed);
   quarl::setlistoff(f.a.src, c.listoff);
-  f.a.list.pageline = c.pageline;
+  quarl::TestPeer::pageline(f.a.list) = c.pageline;
   quarl::ejectpage(f.a);
   EXPECT_EQ(f.out.text(), c.listing);
-  EXPECT_EQ(f.a.list.pageline, 0);
+  EXPECT_EQ(f.a.list.pageline(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,10 +98,10 @@ TEST_P(SpaceLines, BlankLinesGoThroughThePaging) {
   ListFixture f(c.pass2);
   if (c.paged) f.paged();
   quarl::setlistoff(f.a.src, c.listoff);
-  f.a.list.pageline = c.pageline;
+  quarl::TestPeer::pageline(f.a.list) = c.pageline;
   quarl::spacelines(f.a, c.n);
   EXPECT_EQ(f.out.text(), c.listing);
-  EXPECT_EQ(f.a.list.pageline, c.after);
+  EXPECT_EQ(f.a.list.pageline(), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,28 +136,28 @@ TEST(ListControl, SwitchesRestoreTheirOptionThenFollowTheSign) {
   };
   const Switch elist{"elist", quarl::ListElist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.errlistopt = opt;
-                       a.list.errlist = now;
+                       quarl::TestPeer::opt(a).errlistopt = opt;
+                       quarl::TestPeer::errlist(a.list) = now;
                      },
-                     [](const quarl::Assembler& a) { return int{a.list.errlist}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.errlist()}; }};
   const Switch flist{"flist", quarl::ListFlist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.falselistopt = static_cast<quarl::Counter>(opt);
-                       a.list.falselist = static_cast<quarl::Counter>(now);
+                       quarl::TestPeer::opt(a).falselistopt = static_cast<quarl::Counter>(opt);
+                       quarl::TestPeer::falselist(a.list) = static_cast<quarl::Counter>(now);
                      },
-                     [](const quarl::Assembler& a) { return int{a.list.falselist}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.falselist()}; }};
   const Switch mlist{"mlist", quarl::ListMlist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.maclistopt = static_cast<quarl::Counter>(opt);
-                       a.list.maclist = static_cast<quarl::Counter>(now);
+                       quarl::TestPeer::opt(a).maclistopt = static_cast<quarl::Counter>(opt);
+                       quarl::TestPeer::maclist(a.list) = static_cast<quarl::Counter>(now);
                      },
-                     [](const quarl::Assembler& a) { return int{a.list.maclist}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.maclist()}; }};
   const Switch glist{"glist", quarl::ListGlist,
                      [](quarl::Assembler& a, int opt, int now) {
-                       a.opt.allhexopt = opt;
-                       a.list.allhex = now;
+                       quarl::TestPeer::opt(a).allhexopt = opt;
+                       quarl::TestPeer::allhex(a.list) = now;
                      },
-                     [](const quarl::Assembler& a) { return int{a.list.allhex}; }};
+                     [](const quarl::Assembler& a) { return int{a.list.allhex()}; }};
   const struct {
     const Switch& sw;
     int opt, now, n, pass2, after;
@@ -227,10 +227,10 @@ TEST(ListControl, EjectAndSpaceOnThePage) {
   for (const auto& c : cases) {
     ListFixture f;
     if (c.paged) f.paged();
-    f.a.list.pageline = c.pageline;
+    quarl::TestPeer::pageline(f.a.list) = c.pageline;
     f.listctl(c.op, c.n);
     EXPECT_EQ(f.out.text(), c.listing) << c.what;
-    EXPECT_EQ(f.a.list.pageline, c.after) << c.what;
+    EXPECT_EQ(f.a.list.pageline(), c.after) << c.what;
   }
 }
 
@@ -259,11 +259,11 @@ TEST(ListControl, EjectAndSpaceThatAreNotListedLeaveThePageAsItIs) {
     f.paged();
     quarl::setlistoff(f.a.src, c.listoff);
     quarl::TestPeer::macdepth(f.a.exp) = c.macdepth;
-    f.a.list.maclist = c.maclist;
-    f.a.list.pageline = c.pageline;
+    quarl::TestPeer::maclist(f.a.list) = c.maclist;
+    quarl::TestPeer::pageline(f.a.list) = c.pageline;
     f.listctl(c.op, c.n);
     EXPECT_EQ(f.out.text(), c.listing) << c.what;
-    EXPECT_EQ(f.a.list.pageline, c.after) << c.what;
+    EXPECT_EQ(f.a.list.pageline(), c.after) << c.what;
   }
 }
 
@@ -274,11 +274,11 @@ TEST(ListControl, EjectsWithoutFormFeedsFillWholePages) {
   f.paged(false);
   f.listctl(quarl::ListEject, 1);
   EXPECT_EQ(f.out.text(), std::string(66, '\n'));
-  f.a.list.pageline = 20;
+  quarl::TestPeer::pageline(f.a.list) = 20;
   f.listctl(quarl::ListEject, 1);
   f.listctl(quarl::ListEject, 1);
   EXPECT_EQ(f.out.text(), std::string(66 + 45 + 66, '\n'));
-  EXPECT_EQ(f.a.list.pageline, 0);
+  EXPECT_EQ(f.a.list.pageline(), 0);
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ class ListCodeLayout : public testing::TestWithParam<LongStatementCase> {};
 TEST_P(ListCodeLayout, NineBytesSpreadOverContinuationLines) {
   const LongStatementCase& c = GetParam();
   StatementFixture f("\tdefb\tx\n");
-  f.a.opt.linenums = c.linenums;
-  f.a.list.allhex = c.allhex;
+  quarl::TestPeer::opt(f.a).linenums = c.linenums;
+  quarl::TestPeer::allhex(f.a.list) = c.allhex;
   f.readline();
   f.bytes({0x01, 0x2B, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x8A, 0x9F});
   quarl::listcode(f.a, 0xAB0C);
   EXPECT_EQ(f.out.text(), c.listing);
-  EXPECT_EQ(f.a.stmt.loccnt, 9);
-  EXPECT_EQ(f.a.emit.len, 0u);
+  EXPECT_EQ(f.a.stmt.loccnt(), 9);
+  EXPECT_EQ(f.a.emit.len(), 0u);
   EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
@@ -54,11 +54,11 @@ INSTANTIATE_TEST_SUITE_P(Listing, ListCodeLayout,
 
 TEST(Listing, LabelAloneGetsTheAddressAndEmptyBytePlaces) {
   StatementFixture f("lab:\n");
-  f.a.stmt.loccnt = 0x10;
+  quarl::TestPeer::loccnt(f.a.stmt) = 0x10;
   f.readline();
   quarl::listcode(f.a, 0x0010);
   EXPECT_EQ(f.out.text(), "   1:\t0010          \tlab:\n");
-  EXPECT_EQ(f.a.stmt.loccnt, 0x10);
+  EXPECT_EQ(f.a.stmt.loccnt(), 0x10);
 }
 
 TEST(Listing, LineWithoutAddressIsIndentedToTheCodeColumn) {
@@ -71,26 +71,26 @@ TEST(Listing, LineWithoutAddressIsIndentedToTheCodeColumn) {
 
 TEST(Listing, PassOneListsNothingButKeepsTheCounterAndBuffersInStep) {
   StatementFixture f("\tnop\n", 0);
-  f.a.stmt.loccnt = 0x100;
+  quarl::TestPeer::loccnt(f.a.stmt) = 0x100;
   f.readline();
   f.bytes({0x00, 0x00});
   quarl::listcode(f.a, 0x100);
   f.readline();
   quarl::listline(f.a);
   EXPECT_EQ(f.out.text(), "");
-  EXPECT_EQ(f.a.stmt.loccnt, 0x102);
-  EXPECT_EQ(f.a.emit.len, 0u);
+  EXPECT_EQ(f.a.stmt.loccnt(), 0x102);
+  EXPECT_EQ(f.a.emit.len(), 0u);
   EXPECT_EQ(f.a.src.linelen(), 0u);
 }
 
 TEST(Listing, UnlistedLineWritesNothingButStillAdvances) {
   StatementFixture f("\tnop\n");
-  f.a.opt.nolisting = 1;
+  quarl::TestPeer::opt(f.a).nolisting = 1;
   f.readline();
   f.bytes({0x00});
   quarl::listcode(f.a, 0);
   EXPECT_EQ(f.out.text(), "");
-  EXPECT_EQ(f.a.stmt.loccnt, 1);
+  EXPECT_EQ(f.a.stmt.loccnt(), 1);
 }
 
 // A listing line always ends with a line end, also when the source line
@@ -159,14 +159,14 @@ TEST(Listing, LocationCounterWrapsAt64KAndBytesPastFFFFAreV) {
     for (int pass2 : {0, 1}) {
       SCOPED_TRACE(testing::Message() << c.name << " pass " << pass2 + 1);
       StatementFixture f("x\n", pass2);
-      f.a.stmt.loccnt = c.start;
-      f.a.stmt.locwrap = c.wraps;
+      quarl::TestPeer::loccnt(f.a.stmt) = c.start;
+      quarl::TestPeer::locwrap(f.a.stmt) = c.wraps;
       f.readline();
       for (int i = 0; i < c.count; ++i) f.bytes({0x76});
       quarl::listcode(f.a, c.start);
-      EXPECT_EQ(f.a.stmt.loccnt, c.after);
-      EXPECT_EQ(f.a.stmt.locwrap, c.wrapsafter);
-      EXPECT_EQ(f.a.stmt.begun, c.begun);
+      EXPECT_EQ(f.a.stmt.loccnt(), c.after);
+      EXPECT_EQ(f.a.stmt.locwrap(), c.wrapsafter);
+      EXPECT_EQ(f.a.stmt.begun(), c.begun);
       // Pass 1 leaves V for pass 2, which lists, counts and reports it.
       if (pass2) {
         EXPECT_EQ(f.a.err.counts()[quarl::ErrV], c.value ? 1u : 0u);
@@ -194,13 +194,11 @@ TEST(Listing, PhasedBytesPastFFFFAtEitherAddressAreV) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StatementFixture f("x\n", 0);
-    quarl::StatementState& st = f.a.stmt;
-    st.phaseon = true;
-    st.phasesave = c.real;
-    st.phasebase = st.loccnt = c.phased;
+    quarl::setfullloc(f.a.stmt, c.real);
+    quarl::openphase(f.a.stmt, c.phased);
     f.readline();
     f.bytes({0x00, 0x00});
-    quarl::listcode(f.a, st.loccnt);
+    quarl::listcode(f.a, f.a.stmt.loccnt());
     EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
   }
 }

@@ -25,7 +25,7 @@ struct EmitFixture {
   EmitFixture() {
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = a.out;
+    quarl::setliststream(a.list, a.out);
   }
 };
 
@@ -33,9 +33,9 @@ TEST(ObjectEmit, BufferHoldsTwoHundredBytesAndTheNextIsFatal) {
   EmitFixture f;
   for (int i = 0; i < 50; ++i)
     quarl::emitdata(f.a, {4 * i, 4 * i + 1, 4 * i + 2, 0x100 + 4 * i + 3});
-  ASSERT_EQ(f.a.emit.len, 200u);
-  EXPECT_EQ(f.a.emit.bytes[0], 0);
-  EXPECT_EQ(f.a.emit.bytes[199], 199);  // 0x100 + 199: the low 8 bits
+  ASSERT_EQ(f.a.emit.len(), 200u);
+  EXPECT_EQ(f.a.emit.bytes()[0], 0);
+  EXPECT_EQ(f.a.emit.bytes()[199], 199);  // 0x100 + 199: the low 8 bits
 
   EXPECT_THROW(quarl::emit(f.a, {0}), FatalExit);
   EXPECT_EQ(f.err.text(), "emit buffer overflow\n");
@@ -45,8 +45,8 @@ TEST(ObjectEmit, OverflowIsCheckedPerByteNotPerCall) {
   EmitFixture f;
   for (int i = 0; i < 198; ++i) quarl::emitdata(f.a, {i});
   EXPECT_THROW(quarl::emit(f.a, {0xDD, 0x77, 0x05}), FatalExit);
-  EXPECT_EQ(f.a.emit.len, 200u);
-  EXPECT_EQ(f.a.emit.bytes[199], 0x77);
+  EXPECT_EQ(f.a.emit.len(), 200u);
+  EXPECT_EQ(f.a.emit.bytes()[199], 0x77);
 }
 
 TEST(ObjectEmit, EightyEightyCheckLooksAtTheFirstByteOfAnInstructionOnly) {
@@ -69,7 +69,7 @@ TEST(ObjectEmit, EightyEightyCheckLooksAtTheFirstByteOfAnInstructionOnly) {
   cases.push_back({{0x18, 0xFE}, false, false, false});  // without -z
   for (const Case& c : cases) {
     Assembler a;
-    a.opt.only8080 = c.only8080;
+    quarl::TestPeer::opt(a).only8080 = c.only8080;
     if (c.data) {
       for (int b : c.bytes) quarl::emitdata(a, {b});
     } else if (c.bytes.size() == 1) {

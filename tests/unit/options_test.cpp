@@ -236,7 +236,7 @@ TEST(CommandLine, OptionsSetTheirState) {
     Outcome o = run(a, c.args);
     ASSERT_FALSE(o.fatal) << c.what << ": " << o.err;
     EXPECT_EQ(o.result, CommandResult::assemble) << c.what;
-    EXPECT_TRUE(c.holds(a.opt)) << c.what;
+    EXPECT_TRUE(c.holds(a.opt())) << c.what;
   }
 }
 
@@ -266,7 +266,7 @@ TEST(CommandLine, DefinesReadNamesAndNumbersAsTheSourceDoes) {
     Outcome o = run(a, {"quarl", "-D", c.arg, "p"});
     ASSERT_FALSE(o.fatal) << c.arg << ": " << o.err;
     const std::vector<quarl::Define> defined{{c.name, c.value}};
-    EXPECT_EQ(a.opt.defines, defined) << c.arg;
+    EXPECT_EQ(a.opt().defines, defined) << c.arg;
     // Defined before pass 1 as an equ is.
     const quarl::Item* it = quarl::itemfind(a, c.name, 0);
     ASSERT_NE(it, nullptr) << c.arg;
@@ -357,11 +357,11 @@ TEST(FileNames, DerivedFromTheArgumentAsTyped) {
     Assembler a;
     Outcome o = run(a, {"quarl", c.arg});
     ASSERT_FALSE(o.fatal) << c.arg;
-    EXPECT_EQ(a.opt.filearg, c.arg);
-    EXPECT_EQ(a.opt.srcname, c.src);
-    EXPECT_EQ(a.opt.objname, c.obj);
-    EXPECT_EQ(a.opt.listname, c.list);
-    EXPECT_EQ(a.opt.tmpname, c.tmp);
+    EXPECT_EQ(a.opt().filearg, c.arg);
+    EXPECT_EQ(a.opt().srcname, c.src);
+    EXPECT_EQ(a.opt().objname, c.obj);
+    EXPECT_EQ(a.opt().listname, c.list);
+    EXPECT_EQ(a.opt().tmpname, c.tmp);
   }
 }
 

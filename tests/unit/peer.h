@@ -5,11 +5,12 @@
 // operations.
 #pragma once
 
-#include "macros/layer.h"
+#include "output/layer.h"
 
 namespace quarl {
 
 struct TestPeer {
+  static Options& opt(DiagLayer& a) { return a.opt_; }
   static auto& errcounts(ErrorState& e) { return e.errcounts_; }
   static auto& earlymsgs(ErrorState& e) { return e.earlymsgs_; }
   static auto& mio(MacroStore& s) { return s.mio_; }
@@ -31,6 +32,14 @@ struct TestPeer {
   static auto& callseq(MacroState& m) { return m.callseq_; }
   static auto& argcount(MacroState& m) { return m.argcount_; }
   static auto& bodyends(MacroState& m) { return m.bodyends_; }
+  static auto& loccnt(StatementState& s) { return s.loccnt_; }
+  static auto& locwrap(StatementState& s) { return s.locwrap_; }
+  static auto& bytecount(ObjectState& o) { return o.bytecount_; }
+  static auto& pageline(ListingState& l) { return l.pageline_; }
+  static auto& errlist(ListingState& l) { return l.errlist_; }
+  static auto& falselist(ListingState& l) { return l.falselist_; }
+  static auto& allhex(ListingState& l) { return l.allhex_; }
+  static auto& maclist(ListingState& l) { return l.maclist_; }
 };
 
 }  // namespace quarl

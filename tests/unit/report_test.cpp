@@ -21,14 +21,14 @@ struct ReportFixture {
 
   ReportFixture() {
     a.out = out.stream();
-    a.list.stream = out.stream();
+    quarl::setliststream(a.list, out.stream());
     a.pass2 = 1;
-    std::strcpy(a.list.timestamp, "Thu Jan 01 00:00:00 1970");
-    a.list.pagetitle = "t";
+    quarl::setstamp(a.list, "Thu Jan 01 00:00:00 1970");
+    quarl::settitle(a.list, "t");
   }
   void paged(bool formfeed = true) {
-    a.opt.continuous = false;
-    a.opt.formfeed = formfeed;
+    quarl::TestPeer::opt(a).continuous = false;
+    quarl::TestPeer::opt(a).formfeed = formfeed;
   }
 };
 
@@ -39,7 +39,7 @@ std::string header(int page) {
 TEST(FinalReport, CleanRunGetsTheStatisticsHeading) {
   ReportFixture f;
   quarl::TestPeer::itemcount(f.a.items) = 1;
-  f.a.obj.bytecount = 0;
+  quarl::TestPeer::bytecount(f.a.obj) = 0;
   quarl::finalreport(f.a);
   // One symbol is singular; no bytes at all still takes the plural.
   EXPECT_EQ(f.out.text(),
@@ -61,10 +61,10 @@ class ErrorReport : public testing::TestWithParam<ErrorReportCase> {};
 TEST_P(ErrorReport, TotalThenOneLinePerKindInKindOrder) {
   const ErrorReportCase& c = GetParam();
   ReportFixture f;
-  f.a.opt.terse = c.terse;
+  quarl::TestPeer::opt(f.a).terse = c.terse;
   for (auto [kind, n] : c.counts) quarl::TestPeer::errcounts(f.a.err)[kind] = n;
   quarl::TestPeer::itemcount(f.a.items) = 2;
-  f.a.obj.bytecount = 1;
+  quarl::TestPeer::bytecount(f.a.obj) = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.report);
 }
@@ -131,7 +131,7 @@ TEST(FinalReport, ByteCountIsPrintedAsAnUnsignedNumber) {
   };
   for (const auto& c : cases) {
     ReportFixture f;
-    f.a.obj.bytecount = c.bytes;
+    quarl::TestPeer::bytecount(f.a.obj) = c.bytes;
     quarl::finalreport(f.a);
     std::string text = f.out.text();
     EXPECT_EQ(text.substr(text.size() - std::strlen(c.line)), c.line) << c.bytes;
@@ -219,12 +219,12 @@ TEST_P(ReportPaging, EachBlockStartsANewPageWhenItWouldNotFit) {
   const PagingCase& c = GetParam();
   ReportFixture f;
   if (!c.continuous) f.paged(c.formfeed);
-  f.a.list.pageline = c.pageline;
+  quarl::TestPeer::pageline(f.a.list) = c.pageline;
   for (int k = 0; k < c.kinds; ++k) quarl::TestPeer::errcounts(f.a.err)[k] = 1;
   if (c.macros) quarl::TestPeer::macbytes(f.a.store) = 1;
   quarl::finalreport(f.a);
   EXPECT_EQ(f.out.text(), c.listing);
-  EXPECT_EQ(f.a.list.pageline, c.pagelineAfter);
+  EXPECT_EQ(f.a.list.pageline(), c.pagelineAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

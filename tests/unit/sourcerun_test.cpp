@@ -37,7 +37,7 @@ TEST(Reader, BannersInPassTwoWhenListed) {
 TEST(Reader, UnlistedIncludesRestoreTheListingState) {
   for (bool listoff : {false, true}) {
     SourceFixture f("a\nb\n");
-    f.a.opt.noinclist = true;
+    quarl::TestPeer::opt(f.a).noinclist = true;
     f.a.pass2 = 1;
     quarl::setlistoff(f.a.src, listoff);
     EXPECT_EQ(readn(f.a, 2), "a\n");

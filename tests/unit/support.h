@@ -96,7 +96,7 @@ struct SourceFixture {
   explicit SourceFixture(const std::string& text, const std::string& name = "main.z") {
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = a.out;
+    quarl::setliststream(a.list, a.out);
     a.files = &files;
     a.sink = &sinks;
     files.put(name, text);
@@ -114,7 +114,7 @@ struct SourceFixture {
 struct StatementFixture : SourceFixture {
   explicit StatementFixture(const std::string& text, int pass2 = 1) : SourceFixture(text) {
     a.pass2 = pass2;
-    a.opt.objout = false;
+    quarl::TestPeer::opt(a).objout = false;
   }
   void readline() {
     for (int c = quarl::srcgetc(a); c != '\n' && c != 0; c = quarl::srcgetc(a)) {
@@ -124,7 +124,7 @@ struct StatementFixture : SourceFixture {
     for (quarl::ErrKind k : kinds) quarl::errflag(a, k);
   }
   void bytes(std::initializer_list<int> b) {
-    for (int v : b) a.emit.bytes[a.emit.len++] = static_cast<std::uint8_t>(v);
+    for (int v : b) a.emit.put(static_cast<std::uint8_t>(v));
   }
   bool anyflag() const {
     for (auto f : a.err.flags())
@@ -153,7 +153,7 @@ struct Run {
   Run() {
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = a.out;
+    quarl::setliststream(a.list, a.out);
     a.files = &files;
   }
   Run(const std::string& source, std::vector<std::string> args) : Run() {
@@ -182,9 +182,9 @@ struct Run {
   // A file as the run leaves it: an output the run still held would be
   // given up by the program's end; none when absent.
   std::optional<std::string> file(const std::string& name) {
-    if (a.list.stream == a.list.file.stream()) a.list.stream = a.out;
-    a.obj.file.discard();
-    a.list.file.discard();
+    if (a.list.stream() == a.list.file().stream()) quarl::setliststream(a.list, a.out);
+    quarl::objfile(a.obj).discard();
+    quarl::listfile(a.list).discard();
     const std::string* b = files.get(name);
     if (!b) return std::nullopt;
     return *b;

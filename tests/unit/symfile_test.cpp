@@ -84,7 +84,7 @@ struct Reader {
   Reader() {
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = a.out;
+    quarl::setliststream(a.list, a.out);
     a.files = &files;
     quarl::storecreate(a.store);
   }

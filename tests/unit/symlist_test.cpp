@@ -24,10 +24,10 @@ struct SymlistFixture {
   SymlistFixture() {
     a.out = out.stream();
     a.errout = err.stream();
-    a.list.stream = out.stream();
+    quarl::setliststream(a.list, out.stream());
     a.pass2 = 1;
-    std::strcpy(a.list.timestamp, "Thu Jan 01 00:00:00 1970");
-    a.list.pagetitle = "prog";
+    quarl::setstamp(a.list, "Thu Jan 01 00:00:00 1970");
+    quarl::settitle(a.list, "prog");
   }
   void add(const std::string& name, int kind = quarl::LABELSYM, int value = 0x12, int refs = 1) {
     quarl::Item* it = quarl::itemfind(a, name, kind);
@@ -177,14 +177,14 @@ TEST(Symlist, UndefinedNamesAreDroppedAndNoLongerCounted) {
   quarl::symlist(f.a);
   EXPECT_EQ(f.out.text(), kHeading + row({"a", "b"}));
   EXPECT_EQ(f.a.items.itemcount(), 2);
-  EXPECT_EQ(f.a.list.pagetitle, quarl::kSymbolTableTitle);
+  EXPECT_EQ(f.a.list.pagetitle(), quarl::kSymbolTableTitle);
 }
 
 TEST(Symlist, EmptyTableWritesNothing) {
   SymlistFixture f;
   quarl::symlist(f.a);
   EXPECT_EQ(f.out.text(), "");
-  EXPECT_EQ(f.a.list.pagetitle, "prog");
+  EXPECT_EQ(f.a.list.pagetitle(), "prog");
 }
 
 TEST(Symlist, TableOfUndefinedNamesOnlyGetsTheHeadingAndOneEmptyRow) {
@@ -224,19 +224,19 @@ TEST(Symlist, PagedTableStartsANewPageWhenItDoesNotFit) {
   };
   for (const auto& c : cases) {
     SymlistFixture f;
-    f.a.opt.continuous = false;
-    f.a.list.pageline = c.pageline;
+    quarl::TestPeer::opt(f.a).continuous = false;
+    quarl::TestPeer::pageline(f.a.list) = c.pageline;
     for (const char* s : {"ab", "cd", "ef"}) f.add(s);
     quarl::symlist(f.a);
     EXPECT_EQ(f.out.text(), c.listing) << c.pageline;
-    EXPECT_EQ(f.a.list.pageline, c.after) << c.pageline;
+    EXPECT_EQ(f.a.list.pageline(), c.after) << c.pageline;
   }
 }
 
 TEST(Symlist, LongTableContinuesOnTheNextPageWithWholeRows) {
   SymlistFixture f;
-  f.a.opt.continuous = false;
-  f.a.opt.formfeed = 0;
+  quarl::TestPeer::opt(f.a).continuous = false;
+  quarl::TestPeer::opt(f.a).formfeed = 0;
   char name[8];
   for (int i = 0; i < 180; ++i) {
     std::snprintf(name, sizeof name, "s%03d", i);
@@ -254,7 +254,7 @@ TEST(Symlist, LongTableContinuesOnTheNextPageWithWholeRows) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(text.substr(at - row({"s050", "s111", "s172"}).size(), 4), "s050");
   EXPECT_EQ(text.substr(text.size() - row({"s060", "s121"}).size()), row({"s060", "s121"}));
-  EXPECT_EQ(f.a.list.pageline, 14);
+  EXPECT_EQ(f.a.list.pageline(), 14);
 }
 
 }  // namespace
