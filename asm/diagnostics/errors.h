@@ -170,6 +170,10 @@ struct DiagLayer {
   // The symbol and macro events are handed on only when some consumer
   // besides the run's own writers wants them: a name is looked up often.
   bool tellnames = false;
+  // The flag events of each line are handed on only when some consumer
+  // takes them: pass 1 keeps the flags it leaves for pass 2 (P to G)
+  // raised from line to line, which no writer of pass 1 wants.
+  bool tellflags = true;
   const Locator* where = nullptr;
 
  private:

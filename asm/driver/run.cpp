@@ -184,6 +184,7 @@ FanOut passsinks(Assembler& a, int pass) {
                        : FanOut{&a.listing, &a.object, &a.passtwoflags};
   for (Sink* s : a.consumers) f.add(*s);
   a.tellnames = !a.consumers.empty();
+  a.tellflags = pass == 2 || !a.consumers.empty();
   return f;
 }
 

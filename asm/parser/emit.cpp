@@ -36,7 +36,7 @@ void emitdata(ParseLayer& a, std::initializer_list<int> bytes) { emitbytes(a, by
 void handline(ParseLayer& a, const LineRecord& r) {
   Sink& sink = *a.sink;
   sink.line(r);
-  if (!anyflag(a.err)) return;
+  if (!a.tellflags || !anyflag(a.err)) return;
   for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k)
     if (a.err.flags()[k]) sink.flag(r, k);
   sink.lineend(r);
