@@ -414,9 +414,11 @@ void settext(LexState& lex, std::string_view text) {
 namespace {
 
 // Where the next token can start: past the line's text, or at the
-// character pushed back, which was entered in it when first read.
+// character pushed back, which was entered in it when first read (a 0
+// pushed back at a statement's end may stand before any text: the
+// columns asked for then are none).
 std::size_t tokenfrom(const SourceState& src) {
-  return src.linelen() - (src.backchar() != -1 && src.linelen() > 0 ? 1 : 0);
+  return src.linelen() - (src.backchar() != -1);
 }
 
 }  // namespace
@@ -426,7 +428,7 @@ std::size_t tokenfrom(const SourceState& src) {
 Columns LexState::tokcolumns(const SourceState& src) const {
   const std::size_t from = tokfrom_, end = tokenfrom(src);
   std::string_view text = src.linebytes();
-  if (end > text.size()) return {};
+  if (end > text.size() || from > end) return {};
   std::size_t start = from;
   while (start < end &&
          (text[start] == ' ' || text[start] == '\t' || text[start] == '\r'))

@@ -98,8 +98,7 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t pr
   return a.items.find(a, name, kind, print);
 }
 
-void tellsymbol(SymbolLayer& a, const Item& it, bool definition) {
-  if (!a.tellnames) return;
+void sendsymbol(SymbolLayer& a, const Item& it, bool definition) {
   SymbolEvent e;
   e.definition = definition;
   e.name = it.name() ? it.name() : "";

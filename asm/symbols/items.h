@@ -183,7 +183,8 @@ bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value);
 
 // A symbol defined, or used, at the place messages name now: handed to the
 // run's consumers when they take names.
-void tellsymbol(SymbolLayer& a, const Item& it, bool definition);
+// (tellsymbol, in symbols/layer.h, asks first whether they do).
+void sendsymbol(SymbolLayer& a, const Item& it, bool definition);
 
 inline void dropundefined(ItemTable& t) { t.dropundefined(); }
 inline void changepass(ItemTable& t) { t.changepass(); }

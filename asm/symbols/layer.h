@@ -15,4 +15,8 @@ struct SymbolLayer : DiagLayer {
   SymfileState sym;
 };
 
+inline void tellsymbol(SymbolLayer& a, const Item& it, bool definition) {
+  if (a.tellnames) sendsymbol(a, it, definition);
+}
+
 }  // namespace quarl
