@@ -12,6 +12,39 @@
 
 namespace quarl {
 
+struct Assembler;
+
+// Each pass's own writers behind one sink, each event going straight to
+// the writers that take it (every writer is final, so these are direct
+// calls: a statement's end is the run's most frequent event).
+class PassOneWriters final : public Sink {
+ public:
+  explicit PassOneWriters(Assembler& a) : a_(a) {}
+  void line(const LineRecord& r) override;
+  void title(std::string_view text) override;
+  void fatalline(std::string_view text, bool always) override;
+
+ private:
+  Assembler& a_;
+};
+
+class PassTwoWriters final : public Sink {
+ public:
+  explicit PassTwoWriters(Assembler& a) : a_(a) {}
+  void line(const LineRecord& r) override;
+  void flag(const LineRecord& r, int kind) override;
+  void lineend(const LineRecord& r) override;
+  void org(std::int64_t from, std::uint16_t to) override;
+  void defs(std::int16_t n) override;
+  void listcontrol(int op, int n, const LineRecord& at) override;
+  void title(std::string_view text) override;
+  void filebanner(std::string_view name, const LineRecord& at) override;
+  void fatalline(std::string_view text, bool always) override;
+
+ private:
+  Assembler& a_;
+};
+
 struct Assembler : OutputLayer {
   // Until the options are read, fatal messages list to standard output.
   Assembler() {
@@ -36,6 +69,36 @@ struct Assembler : OutputLayer {
   ObjectSink object{*this};
   PassOneFlags passoneflags{*this};
   PassTwoFlags passtwoflags{*this};
+  PassOneWriters passone{*this};
+  PassTwoWriters passtwo{*this};
 };
+
+inline void PassOneWriters::line(const LineRecord& r) { a_.passoneflags.line(r); }
+inline void PassOneWriters::title(std::string_view text) { a_.listingone.title(text); }
+inline void PassOneWriters::fatalline(std::string_view text, bool always) {
+  a_.listingone.fatalline(text, always);
+}
+
+inline void PassTwoWriters::line(const LineRecord& r) {
+  a_.listing.line(r);
+  a_.object.line(r);
+}
+inline void PassTwoWriters::flag(const LineRecord& r, int kind) {
+  a_.listing.flag(r, kind);
+  a_.passtwoflags.flag(r, kind);
+}
+inline void PassTwoWriters::lineend(const LineRecord& r) { a_.listing.lineend(r); }
+inline void PassTwoWriters::org(std::int64_t from, std::uint16_t to) { a_.object.org(from, to); }
+inline void PassTwoWriters::defs(std::int16_t n) { a_.object.defs(n); }
+inline void PassTwoWriters::listcontrol(int op, int n, const LineRecord& at) {
+  a_.listing.listcontrol(op, n, at);
+}
+inline void PassTwoWriters::title(std::string_view text) { a_.listing.title(text); }
+inline void PassTwoWriters::filebanner(std::string_view name, const LineRecord& at) {
+  a_.listing.filebanner(name, at);
+}
+inline void PassTwoWriters::fatalline(std::string_view text, bool always) {
+  a_.listing.fatalline(text, always);
+}
 
 }  // namespace quarl

@@ -180,8 +180,7 @@ void nooutputs(Options& o) {
 // its flags after the listing has shown each. An embedding's consumers
 // follow the run's own.
 FanOut passsinks(Assembler& a, int pass) {
-  FanOut f = pass == 1 ? FanOut{&a.listingone, &a.passoneflags}
-                       : FanOut{&a.listing, &a.object, &a.passtwoflags};
+  FanOut f{pass == 1 ? static_cast<Sink*>(&a.passone) : &a.passtwo};
   for (Sink* s : a.consumers) f.add(*s);
   a.tellnames = !a.consumers.empty();
   a.tellflags = pass == 2 || !a.consumers.empty();
@@ -232,7 +231,7 @@ int assemble(Assembler& a) {
   }
 
   FanOut pass1 = passsinks(a, 1);
-  SinkScope scope1(a, pass1);
+  SinkScope scope1(a, a.consumers.empty() ? static_cast<Sink&>(a.passone) : pass1);
   try {
     passreset(a);
     parsepass(a);
@@ -252,7 +251,7 @@ int assemble(Assembler& a) {
   rewindsource(a.src);
   passreset(a);
   FanOut pass2 = passsinks(a, 2);
-  SinkScope scope2(a, pass2);
+  SinkScope scope2(a, a.consumers.empty() ? static_cast<Sink&>(a.passtwo) : pass2);
   try {
     parsepass(a);
     passend(a);
