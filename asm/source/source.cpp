@@ -39,11 +39,6 @@ void SourceState::restorelistoff() {
   resumed.listoffmark = false;
 }
 
-long curline(const SourceState& src) {
-  const SourceEntry& e = src.srcstack_[src.depth_];
-  return e.lineno + (e.atlinestart ? 0 : 1);
-}
-
 int lineput(SourceLayer& a, int c) {
   if (c == -1) c = 0;
   SourceState& src = a.src;

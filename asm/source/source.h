@@ -187,7 +187,10 @@ inline std::string_view linetext(const SourceState& src) {
 // The number of the line being read, for messages, warnings and the
 // listing: a newline is counted when it is read, so until the current
 // line's own newline has come, that is lineno + 1.
-long curline(const SourceState& src);
+inline long curline(const SourceState& src) {
+  const SourceEntry& e = src.srcstack_[src.depth_];
+  return e.lineno + (e.atlinestart ? 0 : 1);
+}
 
 // A NUL byte in the main file has ended the input for the rest of the pass.
 inline bool atnul(const SourceState& src) { return src.atnul_; }
