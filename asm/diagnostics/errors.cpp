@@ -110,13 +110,17 @@ void countflag(DiagLayer& a, int k) { a.err.count(k); }
 
 void errpassstart(ErrorState& e) { dropflags(e); }
 
-void DiagLayer::PlainSink::fatalline(std::string_view text, bool always) {
-  if (always) {
+void writefatalline(DiagLayer& a, std::FILE* list, std::string_view text, bool always) {
+  if (always || list != a.out) {
     // An empty view may hold null.
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), a_.out);
-    std::fputc('\n', a_.out);
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), list);
+    std::fputc('\n', list);
   }
-  std::fflush(a_.out);
+  std::fflush(list);
+}
+
+void DiagLayer::PlainSink::fatalline(std::string_view text, bool always) {
+  writefatalline(a_, a_.out, text, always);
 }
 
 void PassOneFlags::line(const LineRecord& r) {

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -115,16 +114,8 @@ class ErrorState {
   void count(int k);
   // The run fails, though it may go on to its end.
   void fail() { exitstatus_ = 1; }
-  // True while some flag of the current line is raised. Asked at the end
-  // of every line: the twelve flags read as two words.
-  bool any() const {
-    static_assert(kErrKinds == 12);
-    std::uint64_t low = 0;
-    std::uint32_t high = 0;
-    std::memcpy(&low, errflags_.data(), sizeof low);
-    std::memcpy(&high, errflags_.data() + sizeof low, sizeof high);
-    return (low | high) != 0;
-  }
+  // True while some flag of the current line is raised.
+  bool any() const { return anyraised(errflags_); }
   // Whether a message of kind k at place is written: false for one of
   // kinds B to M in pass 2 that pass 1 wrote already (its record is used
   // up by this one). Pass 1 records each it writes.
@@ -248,6 +239,11 @@ class PassTwoFlags final : public Sink {
  private:
   DiagLayer& a_;
 };
+
+// The line a fatal end stopped on, written to the listing's stream list
+// (then flushed): always, or only where the listing is not standard
+// output.
+void writefatalline(DiagLayer& a, std::FILE* list, std::string_view text, bool always);
 
 // Writes the line read so far to the listing, then the message; ends the run.
 [[noreturn]] void fatal(DiagLayer& a, std::string_view msg);

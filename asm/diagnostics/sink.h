@@ -56,6 +56,17 @@ struct ReadState {
 // The kinds of error flag a line can raise (diagnostics/errors.h).
 constexpr int kErrKinds = 12;
 using FlagSet = std::array<std::uint8_t, kErrKinds>;
+// True when some flag is raised. Asked at the end of every line: the
+// twelve flags read as two words.
+inline bool anyraised(const FlagSet& flags) {
+  static_assert(kErrKinds == 12);
+  std::uint64_t low = 0;
+  std::uint32_t high = 0;
+  std::memcpy(&low, flags.data(), sizeof low);
+  std::memcpy(&high, flags.data() + sizeof low, sizeof high);
+  return (low | high) != 0;
+}
+
 // For each raised flag, the token at fault when it was first raised.
 using FaultSet = std::array<Columns, kErrKinds>;
 
@@ -84,16 +95,7 @@ struct LineRecord {
   // the pass's end): its messages name them, with no text under them.
   bool placed = false;
 
-  bool anyflag() const {
-    if (!flags) return false;
-    // The twelve flags read as two words.
-    static_assert(kErrKinds == 12);
-    std::uint64_t low = 0;
-    std::uint32_t high = 0;
-    std::memcpy(&low, flags->data(), sizeof low);
-    std::memcpy(&high, flags->data() + sizeof low, sizeof high);
-    return (low | high) != 0;
-  }
+  bool anyflag() const { return flags && anyraised(*flags); }
 };
 
 // The fields of a statement's text: the operation (the first word after

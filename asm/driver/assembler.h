@@ -17,6 +17,9 @@ struct Assembler;
 // Each pass's own writers behind one sink, each event going straight to
 // the writers that take it (every writer is final, so these are direct
 // calls: a statement's end is the run's most frequent event).
+// Pass 1 reports the flags B to M; of the listing it takes only the title
+// (pass 2's first header carries the last one pass 1 set) and the line a
+// fatal end stops on. It is also the run's sink before the passes.
 class PassOneWriters final : public Sink {
  public:
   explicit PassOneWriters(Assembler& a) : a_(a) {}
@@ -49,7 +52,7 @@ struct Assembler : OutputLayer {
   // Until the options are read, fatal messages list to standard output.
   Assembler() {
     setliststream(list, out);
-    sink = &listingone;
+    sink = &passone;
   }
 
   // An embedding that runs untrusted sources (the fuzzer) switches this off
@@ -65,7 +68,6 @@ struct Assembler : OutputLayer {
 
   // The run's own consumers.
   ListingSink listing{*this};
-  ListingPassOne listingone{listing};
   ObjectSink object{*this};
   PassOneFlags passoneflags{*this};
   PassTwoFlags passtwoflags{*this};
@@ -74,9 +76,9 @@ struct Assembler : OutputLayer {
 };
 
 inline void PassOneWriters::line(const LineRecord& r) { a_.passoneflags.line(r); }
-inline void PassOneWriters::title(std::string_view text) { a_.listingone.title(text); }
+inline void PassOneWriters::title(std::string_view text) { a_.listing.title(text); }
 inline void PassOneWriters::fatalline(std::string_view text, bool always) {
-  a_.listingone.fatalline(text, always);
+  a_.listing.fatalline(text, always);
 }
 
 inline void PassTwoWriters::line(const LineRecord& r) {

@@ -172,20 +172,20 @@ void nooutputs(Options& o) {
   o.depname.clear();
 }
 
-}  // namespace
-
-// Pass 1 reports the flags B to M as each line ends; of the listing it
-// takes only the titles and the line a fatal end stops on. Pass 2 hands
-// each line to the listing and the object writer, and counts and reports
-// its flags after the listing has shown each. An embedding's consumers
-// follow the run's own.
-FanOut passsinks(Assembler& a, int pass) {
-  FanOut f{pass == 1 ? static_cast<Sink*>(&a.passone) : &a.passtwo};
-  for (Sink* s : a.consumers) f.add(*s);
+// The sink of pass 1 or 2: the pass's own writers, called directly, or,
+// when an embedding added consumers, a fan-out (kept in f) that hands
+// each event to the writers and then to each consumer.
+Sink& passsink(Assembler& a, int pass, FanOut& f) {
+  Sink& own = pass == 1 ? static_cast<Sink&>(a.passone) : a.passtwo;
   a.tellnames = !a.consumers.empty();
   a.tellflags = pass == 2 || !a.consumers.empty();
+  if (a.consumers.empty()) return own;
+  f = FanOut{&own};
+  for (Sink* s : a.consumers) f.add(*s);
   return f;
 }
+
+}  // namespace
 
 void timestamp(const std::tm& when, char out[25]) {
   // The clock keeps the year within four digits; the wide buffer only
@@ -230,8 +230,8 @@ int assemble(Assembler& a) {
     throw;
   }
 
-  FanOut pass1 = passsinks(a, 1);
-  SinkScope scope1(a, a.consumers.empty() ? static_cast<Sink&>(a.passone) : pass1);
+  FanOut fan1;
+  SinkScope scope1(a, passsink(a, 1, fan1));
   try {
     passreset(a);
     parsepass(a);
@@ -250,8 +250,8 @@ int assemble(Assembler& a) {
   for (const Define& d : o.defines) predefine(a, d.name, d.value);
   rewindsource(a.src);
   passreset(a);
-  FanOut pass2 = passsinks(a, 2);
-  SinkScope scope2(a, a.consumers.empty() ? static_cast<Sink&>(a.passtwo) : pass2);
+  FanOut fan2;
+  SinkScope scope2(a, passsink(a, 2, fan2));
   try {
     parsepass(a);
     passend(a);

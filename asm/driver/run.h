@@ -4,15 +4,10 @@
 #include <ctime>
 
 #include "diagnostics/messages.h"
-#include "diagnostics/sink.h"
 
 namespace quarl {
 
 struct Assembler;
-
-// The consumers of pass 1 or 2: the run's own writers and reports, then
-// the embedding's (a.consumers).
-FanOut passsinks(Assembler& a, int pass);
 
 // Sets the state that each pass starts from: each subsystem's own start
 // of pass.

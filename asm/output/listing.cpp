@@ -187,13 +187,7 @@ void ListingSink::filebanner(std::string_view name, const LineRecord& at) {
 void ListingSink::title(std::string_view text) { settitle(a_.list, text); }
 
 void ListingSink::fatalline(std::string_view text, bool always) {
-  std::FILE* list = a_.list.stream();
-  if (always || list != a_.out) {
-    // An empty view may hold null.
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), list);
-    std::fputc('\n', list);
-  }
-  std::fflush(list);
+  writefatalline(a_, a_.list.stream(), text, always);
 }
 
 void ListingSink::listcontrol(int op, int n, const LineRecord& at) {

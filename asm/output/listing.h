@@ -124,18 +124,6 @@ class ListingSink final : public Sink {
   bool listed_ = false;  // the last line handed on is listed
 };
 
-// Pass 1's view of the listing: the title (pass 2's first header carries
-// the last one pass 1 set) and the line a fatal end stops on.
-class ListingPassOne final : public Sink {
- public:
-  explicit ListingPassOne(ListingSink& l) : l_(l) {}
-  void title(std::string_view text) override { l_.title(text); }
-  void fatalline(std::string_view text, bool always) override { l_.fatalline(text, always); }
-
- private:
-  ListingSink& l_;
-};
-
 // After pass 2: the error report (or the heading "Statistics:" for a clean
 // run) and the symbol, byte and macro counts, on the listing's pages.
 void finalreport(OutputLayer& a);

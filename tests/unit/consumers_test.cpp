@@ -13,27 +13,36 @@
 
 namespace {
 
+// A consumer that sees pass 2 only, added to a run that writes no file.
+struct PassTwoConsumer : quarl::Sink {
+  explicit PassTwoConsumer(quarltest::Run& r) : a(r.a) {
+    r.a.consumers.push_back(this);
+    r.a.outputs = false;
+  }
+  const quarl::Assembler& a;
+};
+
 // Every symbol and macro event of pass 2, as "def|use name file:line"
 // (with the value for a symbol), and every line's place.
-struct Collector final : quarl::Sink {
-  const quarl::Assembler* a = nullptr;
+struct Collector final : PassTwoConsumer {
+  using PassTwoConsumer::PassTwoConsumer;
   std::vector<std::string> names;
   std::vector<std::string> lines;
   std::vector<std::string> chains;
 
   void symbol(const quarl::SymbolEvent& e) override {
-    if (!a->pass2) return;
+    if (!a.pass2) return;
     names.push_back(std::string(e.definition ? "def " : "use ") + std::string(e.name) + "=" +
                     std::to_string(e.value) + " " + std::string(e.file) + ":" +
                     std::to_string(e.line));
   }
   void macro(const quarl::MacroEvent& e) override {
-    if (!a->pass2) return;
+    if (!a.pass2) return;
     names.push_back(std::string(e.definition ? "macro " : "call ") + std::string(e.name) + " " +
                     std::string(e.file) + ":" + std::to_string(e.line));
   }
   void line(const quarl::LineRecord& r) override {
-    if (!a->pass2 || r.kind == quarl::LineRecord::Kind::flags) return;
+    if (!a.pass2 || r.kind == quarl::LineRecord::Kind::flags) return;
     lines.push_back(std::string(r.file) + ":" + std::to_string(r.line));
     std::string chain;
     for (const quarl::Origin& o : r.where->chain())
@@ -45,10 +54,7 @@ struct Collector final : quarl::Sink {
 
 TEST(Consumers, ASinkCollectsEveryDefinitionAndUseWithItsPlaceAndNothingIsWritten) {
   quarltest::Run r;
-  Collector c;
-  c.a = &r.a;
-  r.a.consumers.push_back(&c);
-  r.a.outputs = false;
+  Collector c(r);
   r.put("inc.z", "val\tequ\t5\n");
   r.put("t.z",
         "\tinclude\tinc.z\n"
@@ -87,11 +93,11 @@ TEST(Consumers, ASinkCollectsEveryDefinitionAndUseWithItsPlaceAndNothingIsWritte
 
 // The token at fault of each flag, and the fields of the statement, by
 // byte column of the line (1-based, end past the last byte).
-struct Faults final : quarl::Sink {
-  const quarl::Assembler* a = nullptr;
+struct Faults final : PassTwoConsumer {
+  using PassTwoConsumer::PassTwoConsumer;
   std::vector<std::string> seen;
   void flag(const quarl::LineRecord& r, int kind) override {
-    if (!a->pass2) return;
+    if (!a.pass2) return;
     const quarl::Columns at = (*r.faults)[kind];
     seen.push_back(std::to_string(r.line) + ":" + quarl::kErrLetters[kind] + " " +
                    std::to_string(at.start) + "-" + std::to_string(at.end));
@@ -100,10 +106,7 @@ struct Faults final : quarl::Sink {
 
 TEST(Consumers, EachFlagCarriesTheTokenAtFault) {
   quarltest::Run r;
-  Faults f;
-  f.a = &r.a;
-  r.a.consumers.push_back(&f);
-  r.a.outputs = false;
+  Faults f(r);
   // A flag raised as a token is read names that token; one that an action
   // raises once the parser has read past the operand names the token read
   // last, so only the first two kinds are checked here.

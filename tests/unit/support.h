@@ -62,8 +62,7 @@ class MemoryAndHost final : public quarl::Files {
 // run is in when each event comes: a test may change a.pass2 at any time.
 class PassSinks final : public quarl::Sink {
  public:
-  explicit PassSinks(quarl::Assembler& a)
-      : a_(a), one_(quarl::passsinks(a, 1)), two_(quarl::passsinks(a, 2)) {}
+  explicit PassSinks(quarl::Assembler& a) : a_(a) {}
   void line(const quarl::LineRecord& r) override { now().line(r); }
   void flag(const quarl::LineRecord& r, int k) override { now().flag(r, k); }
   void lineend(const quarl::LineRecord& r) override { now().lineend(r); }
@@ -79,9 +78,10 @@ class PassSinks final : public quarl::Sink {
   void fatalline(std::string_view text, bool always) override { now().fatalline(text, always); }
 
  private:
-  quarl::Sink& now() { return a_.pass2 ? static_cast<quarl::Sink&>(two_) : one_; }
+  quarl::Sink& now() {
+    return a_.pass2 ? static_cast<quarl::Sink&>(a_.passtwo) : a_.passone;
+  }
   quarl::Assembler& a_;
-  quarl::FanOut one_, two_;
 };
 
 // An assembler reading a main source held in memory under a plain name,
