@@ -36,7 +36,7 @@ constexpr bool kForced = true;
 }  // namespace
 
 void deflabel(ParseLayer& a, Item* s) {
-  tellsymbol(a, *s, true);
+  tellname(a, *s, true);
   switch (s->kind()) {
     case UNDEFSYM:
       if (a.pass2) {
@@ -67,7 +67,7 @@ void defequ(ParseLayer& a, Item* s, Val v) {
   forgetforward(a.stmt);
   if (s->kind() == UNDEFSYM || s->kind() == OLDEQUSYM) {
     setitem(*s, EQUSYM, v.num);
-    tellsymbol(a, *s, true);
+    tellname(a, *s, true);
   } else {
     multiple(a, s);
   }
@@ -77,7 +77,7 @@ void defequ(ParseLayer& a, Item* s, Val v) {
 void defdefl(ParseLayer& a, Item* s, Val v) {
   if (definable(s->kind(), DEFLSYM)) {
     setitem(*s, DEFLSYM, v.num);
-    tellsymbol(a, *s, true);
+    tellname(a, *s, true);
   } else {
     multiple(a, s);
   }
@@ -87,7 +87,7 @@ void defdefl(ParseLayer& a, Item* s, Val v) {
 void defminmax(ParseLayer& a, Item* s, int which, Val x, Val y) {
   if (definable(s->kind(), DEFLSYM)) {
     setitem(*s, DEFLSYM, which ? std::max(x.num, y.num) : std::min(x.num, y.num));
-    tellsymbol(a, *s, true);
+    tellname(a, *s, true);
   } else {
     multiple(a, s);
   }
@@ -260,6 +260,13 @@ class BodyLines {
     return t;
   }
 
+  // The token after the body, the next statement's first: its names are
+  // uses and definitions again.
+  int after() {
+    a_.tellnames = tellnames_;
+    return nexttoken(a_);
+  }
+
   // Reads a line's tokens from t on, up to its newline or the end of the
   // input, which it returns; endm says whether that word was among them.
   int read(int t, bool& endm) {
@@ -337,12 +344,12 @@ int macstored(ParseLayer& a, Item* name) {
     lines.list();
     if (!body) return 0;
     skipbody(a);
-    return lines.next();
+    return lines.after();
   }
   const std::optional<BodyEnd> end = body ? replaybody(a.mac) : std::nullopt;
   lines.list(end && !end->endm);
   lines.body(end);
-  return lines.nul() ? 0 : lines.next();
+  return lines.nul() ? 0 : lines.after();
 }
 
 void macredefined(ParseLayer& a) {
@@ -377,7 +384,7 @@ void stmterror(ParseLayer& a, int lookahead, int empty) {
 Val exprnum(std::int16_t n) { return Val{n, false, {nullptr}}; }
 
 Val exprsym(ParseLayer& a, int kind, Item* s) {
-  tellsymbol(a, *s, false);
+  tellname(a, *s, false);
   auto use = [](Item* i) { countref(*i); };
   switch (kind) {
     case UNDEFSYM:

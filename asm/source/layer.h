@@ -116,6 +116,12 @@ inline void srctake(SourceLayer& a, std::size_t n, int blanks) {
   e.file.skip(n);
 }
 
+// A symbol defined or used by the statement being read, told with where
+// its name stands on the line.
+inline void tellname(SourceLayer& a, const Item& it, bool definition) {
+  if (a.tellnames) sendsymbol(a, it, definition, a.lex.namecolumns(a.src, &it, definition));
+}
+
 // What decides whether the line being read is listed, as the reader and
 // the conditional sections see it.
 inline ReadState readstate(const SourceLayer& a) {

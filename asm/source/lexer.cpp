@@ -423,10 +423,11 @@ std::size_t tokenfrom(const SourceState& src) {
 
 }  // namespace
 
-// The blanks the reader skipped before the token are in the line's text
-// too.
-Columns LexState::tokcolumns(const SourceState& src) const {
-  const std::size_t from = tokfrom_, end = tokenfrom(src);
+namespace {
+
+// The columns of a token that ran from the line offset from (its blanks
+// first) to end.
+Columns spancolumns(const SourceState& src, std::size_t from, std::size_t end) {
   std::string_view text = src.linebytes();
   if (end > text.size() || from > end) return {};
   std::size_t start = from;
@@ -437,6 +438,22 @@ Columns LexState::tokcolumns(const SourceState& src) const {
   return {static_cast<int>(start) + 1, static_cast<int>(end) + 1};
 }
 
+}  // namespace
+
+// The blanks the reader skipped before the token are in the line's text
+// too.
+Columns LexState::tokcolumns(const SourceState& src) const {
+  return spancolumns(src, tokfrom_, tokenfrom(src));
+}
+
+Columns LexState::namecolumns(const SourceState& src, const Item* item, bool definition) const {
+  if (definition && labelname_.item == item)
+    return spancolumns(src, labelname_.from, labelname_.end);
+  for (const NameAt& n : lastnames_)
+    if (n.item == item) return spancolumns(src, n.from, n.end);
+  return {};
+}
+
 int nexttoken(SourceLayer& a) {
   a.lex.tokfrom_ = tokenfrom(a.src);
   int t = readtoken(a);
@@ -445,6 +462,14 @@ int nexttoken(SourceLayer& a) {
   if (t == 0 && a.lex.field_ != Field::linestart) t = NL;
   a.lex.field_ = nextfield(a.lex.field_, t);
   return t;
+}
+
+void notename(SourceLayer& a, const Item* symbol) {
+  LexState& lex = a.lex;
+  const LexState::NameAt at{symbol, lex.tokfrom_, tokenfrom(a.src)};
+  lex.lastnames_[1] = lex.lastnames_[0];
+  lex.lastnames_[0] = at;
+  if (lex.field_ == Field::linestart || lex.field_ == Field::afterdot) lex.labelname_ = at;
 }
 
 int findname(SourceLayer& a, std::string_view name, int kind) {
@@ -477,6 +502,7 @@ int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash
       return skiprest(a, srcgetc(a));
     }
   }
+  if (symbol && a.tellnames) notename(a, symbol);
   a.lex.tokval_.item = symbol;
   a.lex.tokval_.num = item->value();
   return item->kind();

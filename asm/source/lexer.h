@@ -50,6 +50,11 @@ class LexState {
   // Where the token last read stands in the line's text, src the line's
   // reader.
   Columns tokcolumns(const SourceState& src) const;
+  // Where item's name stands in the line's text, while a consumer asks for
+  // symbol events (none otherwise): for a definition the statement's
+  // first name, for a use the later of the last two names read (the
+  // parser may have read one past it).
+  Columns namecolumns(const SourceState& src, const Item* item, bool definition) const;
 
   // The token being read has a number as its value (a keyword's too), or
   // the text in the string buffer.
@@ -68,6 +73,7 @@ class LexState {
   friend int nexttoken(SourceLayer& a);
   friend int getarg(SourceLayer& a);
   friend int findname(SourceLayer& a, std::string_view name, int kind, std::uint32_t hash);
+  friend void notename(SourceLayer& a, const Item* symbol);
   friend class StrBuf;  // the lexer's writer of the string buffer
 
  private:
@@ -79,6 +85,13 @@ class LexState {
   // token runs from there to where reading stands, worked out only when a
   // flag asks.
   std::size_t tokfrom_ = 0;
+  // A name read, by its line offsets as tokfrom_ and the end.
+  struct NameAt {
+    const Item* item = nullptr;
+    std::size_t from = 0, end = 0;
+  };
+  NameAt labelname_;                // the statement's first name
+  std::array<NameAt, 2> lastnames_{};  // [0] the latest
   bool quotemode_ = false;
   bool argmode_ = false;
   // Arguments read since the last separator: a comma after one separates,

@@ -98,13 +98,14 @@ Item* itemfind(SymbolLayer& a, std::string_view name, int kind, std::uint32_t pr
   return a.items.find(a, name, kind, print);
 }
 
-void sendsymbol(SymbolLayer& a, const Item& it, bool definition) {
+void sendsymbol(SymbolLayer& a, const Item& it, bool definition, Columns at) {
   SymbolEvent e;
   e.definition = definition;
   e.name = it.name() ? it.name() : "";
   e.value = it.value();
   e.file = placefile(a);
   e.line = placeline(a);
+  e.at = at;
   a.sink->symbol(e);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "diagnostics/messages.h"
+#include "diagnostics/sink.h"
 
 namespace quarl {
 
@@ -184,7 +185,7 @@ bool predefine(SymbolLayer& a, std::string_view name, std::int16_t value);
 // A symbol defined, or used, at the place messages name now: handed to the
 // run's consumers when they take names.
 // (tellsymbol, in symbols/layer.h, asks first whether they do).
-void sendsymbol(SymbolLayer& a, const Item& it, bool definition);
+void sendsymbol(SymbolLayer& a, const Item& it, bool definition, Columns at);
 
 inline void dropundefined(ItemTable& t) { t.dropundefined(); }
 inline void changepass(ItemTable& t) { t.changepass(); }

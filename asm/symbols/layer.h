@@ -15,8 +15,10 @@ struct SymbolLayer : DiagLayer {
   SymfileState sym;
 };
 
-inline void tellsymbol(SymbolLayer& a, const Item& it, bool definition) {
-  if (a.tellnames) sendsymbol(a, it, definition);
+// A symbol defined or used, told to the sink when a consumer asks; at:
+// where its name stands on the line (the source layer's tellname finds it).
+inline void tellsymbol(SymbolLayer& a, const Item& it, bool definition, Columns at = {}) {
+  if (a.tellnames) sendsymbol(a, it, definition, at);
 }
 
 }  // namespace quarl

@@ -23,7 +23,8 @@ struct PassTwoConsumer : quarl::Sink {
 };
 
 // Every symbol and macro event of pass 2, as "def|use name file:line"
-// (with the value for a symbol), and every line's place.
+// (with the value and the name's columns for a symbol), and every line's
+// place.
 struct Collector final : PassTwoConsumer {
   using PassTwoConsumer::PassTwoConsumer;
   std::vector<std::string> names;
@@ -34,7 +35,8 @@ struct Collector final : PassTwoConsumer {
     if (!a.pass2) return;
     names.push_back(std::string(e.definition ? "def " : "use ") + std::string(e.name) + "=" +
                     std::to_string(e.value) + " " + std::string(e.file) + ":" +
-                    std::to_string(e.line));
+                    std::to_string(e.line) + "." + std::to_string(e.at.start) + "-" +
+                    std::to_string(e.at.end));
   }
   void macro(const quarl::MacroEvent& e) override {
     if (!a.pass2) return;
@@ -68,10 +70,11 @@ TEST(Consumers, ASinkCollectsEveryDefinitionAndUseWithItsPlaceAndNothingIsWritte
   EXPECT_EQ(r.err.text(), "");
 
   // The macro is defined in pass 1 only; its body is read where it is
-  // called, so the argument's use is the call's line.
+  // called, so the argument's use is the call's line, at its columns in
+  // the expanded text ("\tld\ta,val").
   const std::vector<std::string> names = {
-      "def val=5 inc.z:1",  "def start=0 t.z:5", "call ldv t.z:5",
-      "use val=5 t.z:5",    "use start=0 t.z:6",
+      "def val=5 inc.z:1.1-4", "def start=0 t.z:5.1-6", "call ldv t.z:5",
+      "use val=5 t.z:5.7-10",  "use start=0 t.z:6.5-10",
   };
   EXPECT_EQ(c.names, names);
   // The expansion's lines (the body's ld and endm, then the rest of the
