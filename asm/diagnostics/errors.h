@@ -165,6 +165,9 @@ struct DiagLayer {
   // takes them: pass 1 keeps the flags it leaves for pass 2 (P to G)
   // raised from line to line, which no writer of pass 1 wants.
   bool tellflags = true;
+  // A line that raised no flag is handed on only when some consumer takes
+  // every line: pass 1's own writers want only the flagged ones.
+  bool everyline = true;
   const Locator* where = nullptr;
 
  private:

@@ -33,6 +33,14 @@ void emit(ParseLayer& a, std::initializer_list<int> bytes) {
 
 void emitdata(ParseLayer& a, std::initializer_list<int> bytes) { emitbytes(a, bytes); }
 
+namespace {
+
+// Whether a statement's end is handed on: a line that raised no flag only
+// when the sinks take every line.
+bool heard(const ParseLayer& a) { return a.everyline || anyflag(a.err); }
+
+}  // namespace
+
 void handline(ParseLayer& a, const LineRecord& r) {
   Sink& sink = *a.sink;
   sink.line(r);
@@ -48,12 +56,14 @@ void listcode(ParseLayer& a, std::uint16_t addr, bool forced) {
   // Bytes past FFFFh have no address the Z80 can reach, though the
   // 16-bit counter wraps and they are written all the same.
   if (passestop(a.stmt, static_cast<std::int64_t>(n))) errflag(a, ErrV);
-  LineRecord r = linerecord(a, LineRecord::Kind::code);
-  r.addr = addr;
-  r.bytes = a.emit.bytes();
-  r.count = n;
-  r.forced = forced;
-  handline(a, r);
+  if (heard(a)) {
+    LineRecord r = linerecord(a, LineRecord::Kind::code);
+    r.addr = addr;
+    r.bytes = a.emit.bytes();
+    r.count = n;
+    r.forced = forced;
+    handline(a, r);
+  }
   if (n != 0) {
     advanceloc(a.stmt, static_cast<std::int64_t>(n));
     noteloc(a.stmt);
@@ -66,9 +76,11 @@ void listline(ParseLayer& a, bool forced) {
   lineput(a, 0);
   // The buffer is emptied only on the way out: the listing line and the
   // messages under -S still need its text.
-  LineRecord r = linerecord(a, LineRecord::Kind::text);
-  r.forced = forced;
-  handline(a, r);
+  if (heard(a)) {
+    LineRecord r = linerecord(a, LineRecord::Kind::text);
+    r.forced = forced;
+    handline(a, r);
+  }
   endline(a.src);
 }
 

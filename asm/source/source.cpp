@@ -55,9 +55,6 @@ void leaveinput(SourceState& src) { --src.readtop_; }
 
 bool expanding(const SourceLayer& a) { return a.src.readstack_[a.src.readtop_] == Input::body; }
 
-
-
-
 std::string_view SourceLocator::file() const { return a_.src.current().name; }
 std::string_view SourceLocator::path() const { return a_.src.current().path; }
 long SourceLocator::line() const { return curline(a_.src); }
