@@ -96,16 +96,6 @@ void errmsg(DiagLayer& a, ErrKind k) {
   }
 }
 
-void reporterrs(DiagLayer& a) {
-  if (!anyflag(a.err)) return;
-  // P to G are left for pass 2, which clears every flag when it starts.
-  for (int k = 0; k < ErrP; ++k) {
-    if (!a.err.flags()[k]) continue;
-    errmsg(a, static_cast<ErrKind>(k));
-    a.err.clear(k);
-  }
-}
-
 void countflag(DiagLayer& a, int k) { a.err.count(k); }
 
 void errpassstart(ErrorState& e) { dropflags(e); }
@@ -123,18 +113,16 @@ void DiagLayer::PlainSink::fatalline(std::string_view text, bool always) {
   writefatalline(a_, a_.out, text, always);
 }
 
-void PassOneFlags::line(const LineRecord& r) {
-  if (!r.placed) {
-    reporterrs(a_);
-    return;
-  }
-  // An error at a place of its own: its message, if pass 1 writes its
-  // kind, and nothing left raised.
-  for (int k = 0; k < kErrKinds; ++k) {
+void PassOneFlags::lineend(const LineRecord& r) {
+  for (int k = 0; k < ErrP; ++k) {
     if (!a_.err.flags()[k]) continue;
-    if (k < ErrP) errmsgat(a_, static_cast<ErrKind>(k), r.file, r.line);
-    a_.err.clear(k);
+    // An error at a place of its own (an if left open) is written there.
+    if (r.placed)
+      errmsgat(a_, static_cast<ErrKind>(k), r.file, r.line);
+    else
+      errmsg(a_, static_cast<ErrKind>(k));
   }
+  dropflags(a_.err);
 }
 
 void PassTwoFlags::flag(const LineRecord& r, int kind) {

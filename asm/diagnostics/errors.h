@@ -161,10 +161,6 @@ struct DiagLayer {
   // The symbol and macro events are handed on only when some consumer
   // besides the run's own writers wants them: a name is looked up often.
   bool tellnames = false;
-  // The flag events of each line are handed on only when some consumer
-  // takes them: pass 1 keeps the flags it leaves for pass 2 (P to G)
-  // raised from line to line, which no writer of pass 1 wants.
-  bool tellflags = true;
   // A line that raised no flag is handed on only when some consumer takes
   // every line: pass 1's own writers want only the flagged ones.
   bool everyline = true;
@@ -208,8 +204,6 @@ void errmsg(DiagLayer& a, ErrKind k);
 // The same for a line already ended, under the file name and line number
 // given; no source line follows it.
 void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line);
-// Pass 1, end of a statement: messages for B E F I M, those flags cleared.
-void reporterrs(DiagLayer& a);
 // Pass 2: one raised flag of kind k, once the line is listed: counted and
 // cleared, and the run fails (the listing writes its error line, errmsg
 // its message).
@@ -221,12 +215,12 @@ void errpassstart(ErrorState& e);
 // True while some flag of the current line is raised.
 inline bool anyflag(const ErrorState& e) { return e.any(); }
 
-// Pass 1's consumer of lines: the messages of kinds B to M, those flags
-// cleared (P to G are left for pass 2).
+// Pass 1's consumer of flags: at a flagged line's end the messages of
+// kinds B to M, then every flag cleared (pass 2 reports P to G).
 class PassOneFlags final : public Sink {
  public:
   explicit PassOneFlags(DiagLayer& a) : a_(a) {}
-  void line(const LineRecord& r) override;
+  void lineend(const LineRecord& r) override;
 
  private:
   DiagLayer& a_;

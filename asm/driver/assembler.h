@@ -23,7 +23,7 @@ struct Assembler;
 class PassOneWriters final : public Sink {
  public:
   explicit PassOneWriters(Assembler& a) : a_(a) {}
-  void line(const LineRecord& r) override;
+  void lineend(const LineRecord& r) override;
   void title(std::string_view text) override;
   void fatalline(std::string_view text, bool always) override;
 
@@ -75,7 +75,7 @@ struct Assembler : OutputLayer {
   PassTwoWriters passtwo{*this};
 };
 
-inline void PassOneWriters::line(const LineRecord& r) { a_.passoneflags.line(r); }
+inline void PassOneWriters::lineend(const LineRecord& r) { a_.passoneflags.lineend(r); }
 inline void PassOneWriters::title(std::string_view text) { a_.listing.title(text); }
 inline void PassOneWriters::fatalline(std::string_view text, bool always) {
   a_.listing.fatalline(text, always);

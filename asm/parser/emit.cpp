@@ -44,7 +44,7 @@ bool heard(const ParseLayer& a) { return a.everyline || anyflag(a.err); }
 void handline(ParseLayer& a, const LineRecord& r) {
   Sink& sink = *a.sink;
   sink.line(r);
-  if (!a.tellflags || !anyflag(a.err)) return;
+  if (!anyflag(a.err)) return;
   for (int k = 0; anyflag(a.err) && k < kErrKinds; ++k)
     if (a.err.flags()[k]) sink.flag(r, k);
   sink.lineend(r);

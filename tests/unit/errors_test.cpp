@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, ErrorLines,
                                          ErrorLineCase{"unlisted", false, true, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Errors, PassOneReportsBalanceToMultDefAndKeepsTheRest) {
+TEST(Errors, PassOneReportsBalanceToMultDefAndClearsEveryFlag) {
   StatementFixture f("\tendif\n", 0);
   f.readline();
   for (int k = 0; k < quarl::kErrKinds; ++k) f.raise({static_cast<ErrKind>(k)});
@@ -77,8 +77,8 @@ TEST(Errors, PassOneReportsBalanceToMultDefAndKeepsTheRest) {
             "main.z:1: Mult. def. error\n");
   for (int k = 0; k < quarl::kErrKinds; ++k) {
     SCOPED_TRACE(quarl::kErrLetters[k]);
-    EXPECT_EQ(f.a.err.flags()[k] != 0, k >= quarl::ErrP);
-    EXPECT_EQ(f.a.err.counts()[k], 0u);  // counting is pass 2's
+    EXPECT_EQ(f.a.err.flags()[k], 0);    // P to G are pass 2's to report
+    EXPECT_EQ(f.a.err.counts()[k], 0u);  // and counting is pass 2's
   }
   EXPECT_EQ(f.out.text(), "");
   EXPECT_EQ(f.a.err.exitstatus(), 1);
@@ -152,13 +152,12 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
     int pass2;
     const char* listing;
     const char* err;
-    bool undeclaredleft;
     std::uint32_t counted;
   };
   const Case cases[] = {
-      {0, "", "main.z:2: Balance error\n", true, 0},
+      {0, "", "main.z:2: Balance error\n", 0},
       {1, "*** Balance error ***\n*** Undeclared error ***\n",
-       "main.z:2: Balance error\nmain.z:2: Undeclared error\n", false, 1},
+       "main.z:2: Balance error\nmain.z:2: Undeclared error\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pass2);
@@ -170,7 +169,7 @@ TEST(Errors, FlagsLeftAtTheEndOfAPassAreProcessedByThatPass) {
     EXPECT_EQ(f.out.text(), c.listing);
     EXPECT_EQ(f.err.text(), c.err);
     EXPECT_EQ(f.a.err.flags()[quarl::ErrB], 0);
-    EXPECT_EQ(f.a.err.flags()[quarl::ErrU] != 0, c.undeclaredleft);
+    EXPECT_EQ(f.a.err.flags()[quarl::ErrU], 0);
     EXPECT_EQ(f.a.err.counts()[quarl::ErrB], c.counted);
     EXPECT_EQ(f.a.err.counts()[quarl::ErrU], c.counted);
     EXPECT_EQ(f.a.err.exitstatus(), 1);

@@ -172,7 +172,7 @@ TEST(Listing, LocationCounterWrapsAt64KAndBytesPastFFFFAreV) {
         EXPECT_EQ(f.a.err.counts()[quarl::ErrV], c.value ? 1u : 0u);
         EXPECT_EQ(f.err.text(), c.value ? "main.z:1: Value error\n" : "");
       } else {
-        EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
+        EXPECT_EQ(f.err.text(), "");
       }
     }
   }
@@ -193,13 +193,13 @@ TEST(Listing, PhasedBytesPastFFFFAtEitherAddressAreV) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StatementFixture f("x\n", 0);
+    StatementFixture f("x\n", 1);
     quarl::setfullloc(f.a.stmt, c.real);
     quarl::openphase(f.a.stmt, c.phased);
     f.readline();
     f.bytes({0x00, 0x00});
     quarl::listcode(f.a, f.a.stmt.loccnt());
-    EXPECT_EQ(f.a.err.flags()[quarl::ErrV] != 0, c.value);
+    EXPECT_EQ(f.a.err.counts()[quarl::ErrV], c.value ? 1u : 0u);
   }
 }
 
