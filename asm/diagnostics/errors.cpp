@@ -71,7 +71,9 @@ void ErrorState::count(int k) {
 }
 
 
-void errflag(DiagLayer& a, ErrKind k) { a.err.raise(k, a.where ? a.where->token() : Columns{}); }
+void errflag(DiagLayer& a, ErrKind k) {
+  a.err.raise(k, a.locate && a.where ? a.where->token() : Columns{});
+}
 
 void warn(DiagLayer& a, Warning w) {
   std::string_view file = placefile(a);

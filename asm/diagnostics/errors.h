@@ -161,6 +161,9 @@ struct DiagLayer {
   // The symbol and macro events are handed on only when some consumer
   // besides the run's own writers wants them: a name is looked up often.
   bool tellnames = false;
+  // Where each token starts is kept, and so the token at fault of each
+  // flag, only when some consumer besides the run's own writers reads it.
+  bool locate = false;
   // A line that raised no flag is handed on only when some consumer takes
   // every line: pass 1's own writers want only the flagged ones.
   bool everyline = true;

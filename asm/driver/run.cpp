@@ -178,6 +178,7 @@ void nooutputs(Options& o) {
 Sink& passsink(Assembler& a, int pass, FanOut& f) {
   Sink& own = pass == 1 ? static_cast<Sink&>(a.passone) : a.passtwo;
   a.tellnames = !a.consumers.empty();
+  a.locate = a.tellnames;
   a.everyline = pass == 2 || !a.consumers.empty();
   if (a.consumers.empty()) return own;
   f = FanOut{&own};

@@ -455,7 +455,7 @@ Columns LexState::namecolumns(const SourceState& src, const Item* item, bool def
 }
 
 int nexttoken(SourceLayer& a) {
-  a.lex.tokfrom_ = tokenfrom(a.src);
+  if (a.locate) a.lex.tokfrom_ = tokenfrom(a.src);
   int t = readtoken(a);
   // A last line without its line feed: the grammar ends every statement
   // with one.

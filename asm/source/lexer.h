@@ -83,7 +83,7 @@ class LexState {
   TokVal tokval_;
   // The line's length before the token last read (its blanks first): the
   // token runs from there to where reading stands, worked out only when a
-  // flag asks.
+  // flag asks. Kept only while the run locates (a consumer reads it).
   std::size_t tokfrom_ = 0;
   // A name read, by its line offsets as tokfrom_ and the end.
   struct NameAt {
