@@ -126,13 +126,20 @@ void objstart(OutputLayer& a) {
   writezeros(a, kAmsdosHeader);
 }
 
-void putobj(OutputLayer& a, std::uint8_t b) {
+void putobj(OutputLayer& a, std::span<const std::uint8_t> bytes) {
   ObjectState& o = a.obj;
   if (!a.pass2 || !a.opt().objout || !o.file_) return;
-  o.objbuf_[o.objlen_++] = b;
-  // A hex record must not run past FFFFh: the next one starts at 0000h.
-  if (o.objlen_ == kObjRecord || static_cast<std::int64_t>(o.objaddr_ + o.objlen_) == kAddressSpace)
-    flushobj(a);
+  while (!bytes.empty()) {
+    // A record is written when full, and where it reaches 10000h: a hex
+    // record must not run past FFFFh, the next one starts at 0000h.
+    const auto toend = static_cast<std::size_t>(kAddressSpace - (o.objaddr_ + o.objlen_));
+    const std::size_t room = std::min(kObjRecord - o.objlen_, toend);
+    const std::size_t n = std::min(room, bytes.size());
+    std::copy_n(bytes.begin(), n, o.objbuf_.begin() + static_cast<std::ptrdiff_t>(o.objlen_));
+    o.objlen_ += n;
+    bytes = bytes.subspan(n);
+    if (n == room) flushobj(a);
+  }
 }
 
 void flushobj(OutputLayer& a) {
@@ -175,7 +182,7 @@ void hexbyte(std::FILE* f, int b) {
 
 void ObjectSink::line(const LineRecord& r) {
   if (r.kind != LineRecord::Kind::code || !a_.opt().objout) return;
-  for (std::size_t i = 0; i < r.count; ++i) putobj(a_, r.bytes[i]);
+  putobj(a_, {r.bytes, r.count});
 }
 
 void ObjectSink::org(std::int64_t from, std::uint16_t v) {

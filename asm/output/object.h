@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "diagnostics/messages.h"
 #include "diagnostics/sink.h"
@@ -28,7 +29,7 @@ class ObjectState {
   friend OutputFile& objfile(ObjectState& o);
   friend void objwritefailed(ObjectState& o);
   friend void objstart(OutputLayer& a);
-  friend void putobj(OutputLayer& a, std::uint8_t b);
+  friend void putobj(OutputLayer& a, std::span<const std::uint8_t> bytes);
   friend void flushobj(OutputLayer& a);
   friend class ObjectSink;
 
@@ -58,8 +59,8 @@ inline void objwritefailed(ObjectState& o) { o.writefailed_ = true; }
 // Before pass 2 writes the object: room for the AMSDOS header.
 void objstart(OutputLayer& a);
 
-// A byte of the statement leaving the emit buffer, in pass 2.
-void putobj(OutputLayer& a, std::uint8_t b);
+// The bytes of a statement leaving the emit buffer, in pass 2.
+void putobj(OutputLayer& a, std::span<const std::uint8_t> bytes);
 // Writes and empties the object buffer.
 void flushobj(OutputLayer& a);
 // Two upper-case hex digits.
