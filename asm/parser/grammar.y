@@ -25,7 +25,10 @@ namespace quarl { struct ParseLayer; struct Val; }
 #define YYMAXDEPTH 10000
 // Stacks grown past YYINITDEPTH live in the run (ParseStacks), never in
 // memory of the parser's own that an exception through it would lose.
-#define yyoverflow(msg, ss, sssize, vs, vssize, size) growstacks(a, ss, sssize, vs, vssize, size)
+// The size goes in and out by value: its address taken would keep the
+// parser's own size in memory, read at every shift.
+#define yyoverflow(msg, ss, sssize, vs, vssize, size) \
+  (*(size) = growstacks(a, ss, sssize, vs, vssize, *(size)))
 // With yyoverflow the parser's own exhaustion label goes unused.
 #pragma GCC diagnostic ignored "-Wunused-label"
 
@@ -52,8 +55,8 @@ using namespace quarl::macroactions;
 %code {
 static int yylex(YYSTYPE* lval, quarl::ParseLayer& a);
 template <class State>
-static void growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize, YYSTYPE** vs,
-                       std::ptrdiff_t vssize, std::ptrdiff_t* size);
+static std::ptrdiff_t growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize,
+                                 YYSTYPE** vs, std::ptrdiff_t vssize, std::ptrdiff_t size);
 static void yyerror(quarl::ParseLayer& a, const char* msg);
 static bool eoldropped(quarl::ParseLayer& a, int lookahead);
 }
@@ -424,14 +427,14 @@ static int yylex(YYSTYPE* lval, quarl::ParseLayer& a) {
   return t;
 }
 
-// Doubles the stacks up to YYMAXDEPTH, their contents copied. At the
-// limit they stay as they are, and the parse ends.
+// Doubles the stacks up to YYMAXDEPTH, their contents copied; returns
+// their size. At the limit they stay as they are, and the parse ends.
 template <class State>
-static void growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize, YYSTYPE** vs,
-                       std::ptrdiff_t vssize, std::ptrdiff_t* size) {
+static std::ptrdiff_t growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize,
+                                 YYSTYPE** vs, std::ptrdiff_t vssize, std::ptrdiff_t size) {
   static_assert(std::is_same_v<State, std::int16_t>);
-  if (*size >= YYMAXDEPTH) return;
-  const std::ptrdiff_t grown = std::min<std::ptrdiff_t>(*size * 2, YYMAXDEPTH);
+  if (size >= YYMAXDEPTH) return size;
+  const std::ptrdiff_t grown = std::min<std::ptrdiff_t>(size * 2, YYMAXDEPTH);
   quarl::ParseStacks& s = a.stacks;
   std::vector<std::int16_t> states(static_cast<std::size_t>(grown));
   std::vector<Val> values(static_cast<std::size_t>(grown));
@@ -441,7 +444,7 @@ static void growstacks(quarl::ParseLayer& a, State** ss, std::ptrdiff_t sssize, 
   s.values = std::move(values);
   *ss = s.states.data();
   *vs = s.values.data();
-  *size = grown;
+  return grown;
 }
 
 // Syntax errors are reported by the recovery productions, never here.
