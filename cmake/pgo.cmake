@@ -47,11 +47,13 @@ add_custom_target(quarl_pgo_trained DEPENDS ${QUARL_PGO_STAMP})
 add_dependencies(quarl_pgo_trained quarl_pgo_build)
 
 # For the targets whose objects take the counts: after the training, and
-# again after the next one.
+# again after the next one. Optimised across files too: the layers are
+# libraries of their own, and a statement's end passes through several.
 function(quarl_use_profile target)
   target_compile_options(${target} PRIVATE
     -fprofile-use=${QUARL_PGO_DATA} -fprofile-partial-training
     -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+  set_property(TARGET ${target} PROPERTY INTERPROCEDURAL_OPTIMIZATION ON)
   add_dependencies(${target} quarl_pgo_trained)
   get_target_property(sources ${target} SOURCES)
   set_property(SOURCE ${sources} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${QUARL_PGO_STAMP})
