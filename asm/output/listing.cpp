@@ -143,6 +143,9 @@ void flushshared(OutputLayer& a) {
 }  // namespace
 
 void ListingSink::line(const LineRecord& r) {
+  // No listing (-l): no line is listed, nothing is written to flush.
+  const Options& o = a_.opt();
+  if (o.nolisting && !o.forcelist) return;
   writerecord(r);
   // A line with flags is flushed after its error lines (lineend).
   if (!r.anyflag()) flushshared(a_);
