@@ -65,7 +65,7 @@ class LineMapSink final : public Sink {
   std::string tlines_;
   std::string bad_;  // the first path no field can hold
   std::unordered_map<std::string, std::string> paths_;
-  std::string lastfile_;  // the file of the last line, whose path is known
+  std::string lastfile_;                           // the file of the last line, whose path is known
   std::unordered_map<std::string, Place> places_;  // by name, the first definition
 };
 

@@ -27,10 +27,8 @@ using quarl::SymFormat;
 // letters stand in for them), sorted as the run sorts them: the lowest
 // and highest value, two names on one value, a name past every cut.
 const std::vector<DebugSymbol> kTable = {
-    {"?q", 0x0000, false},
-    {"a_1", 0x0000, true},
-    {"@x&y", 0x1234, false},
-    {"longname_of_label", 0xFFFF, false},
+    {"?q", 0x0000, false},   {"a_1", 0x0000, true},
+    {"@x&y", 0x1234, false}, {"longname_of_label", 0xFFFF, false},
     {"z9", 0xFFFF, true},
 };
 
@@ -88,21 +86,21 @@ TEST(DebugSymbols, LabelsEqusAndDeflsWithTheirFinalValuesSortedByValueThenName) 
   r.put("inc.z", "incl:\tnop\n")
       .put("t.z",
            "\torg\t100h\n"
-           "zeta:\tnop\n"            // 100h
-           "alpha:\tnop\n"           // 101h
-           "beta\tequ\t100h\n"       // the value of zeta: by name, first
+           "zeta:\tnop\n"       // 100h
+           "alpha:\tnop\n"      // 101h
+           "beta\tequ\t100h\n"  // the value of zeta: by name, first
            "cnt\tdefl\t1\n"
-           "cnt\tdefl\tcnt+4\n"      // the last value, 5
-           "twice:\tnop\n"           // 102h
-           "twice:\tnop\n"           // defined twice: left out
-           "mac\tmacro\t?l\n"        // a macro: left out
+           "cnt\tdefl\tcnt+4\n"  // the last value, 5
+           "twice:\tnop\n"       // 102h
+           "twice:\tnop\n"       // defined twice: left out
+           "mac\tmacro\t?l\n"    // a macro: left out
            "?l:\tnop\n"
            "\tendm\n"
-           "\tmac\n"                 // 104h, an invented name: left out
-           "\tmac\tmine\n"           // 105h, a name the call gives: kept
-           "\tinclude\tinc.z\n"      // 106h
+           "\tmac\n"             // 104h, an invented name: left out
+           "\tmac\tmine\n"       // 105h, a name the call gives: kept
+           "\tinclude\tinc.z\n"  // 106h
            "top\tequ\t0ffffh\n"
-           "\tdefw\tnowhere\n"       // never defined: left out
+           "\tdefw\tnowhere\n"  // never defined: left out
            "\tend\n");
   EXPECT_EQ(r.run({"-l", "-e", "-D", "dv=7", "--sym", "t.sym", "t"}), 1);
   EXPECT_EQ(r.file("t.sym"),
@@ -235,26 +233,26 @@ void readsld(const std::string& text, SldMap& map) {
 const char kIncludeText[] = "bdos\tequ\t5\nputc:\tld\tc,2\n\tjp\tbdos\n";
 const char kBodyInclude[] = "\tinc\tb\n";
 const char kMainText[] =
-    "\torg\t100h\n"                 // 1
-    "spin\tmacro\tn,?top\n"         // 2
-    "?top:\tdec\ta\n"               // 3
-    "\tjr\tnz,?top\n"               // 4
-    "\tinclude\tbody.z\n"           // 5
-    "\tendm\n"                      // 6
-    "start:\tld\ta,3\t; go\n"       // 7: 0100
-    "\tspin\t1\n"                   // 8: 0102 dec, 0103 jr, 0105 inc b
-    "\tcall\tmsg\n"                 // 9: 0106
-    "\tinclude\tinc.z\n"            // 10: 0109 ld c, 010B jp
-    "msg:\tld\tde,text1\n"          // 11: 010E
-    "\tret\n"                       // 12: 0111
-    "\tphase\t8000h\n"              // 13
-    "moved:\tnop\n"                 // 14: 8000
-    "\tjp\tmoved\n"                 // 15: 8001
-    "\tdephase\n"                   // 16
-    "text1:\tdefb\t'hi$'\n"         // 17: 0116
-    "\tdefs\t3\n"                   // 18: no bytes
-    "\tspin\t2\n"                   // 19: 011C
-    "\tend\tstart\n";               // 20
+    "\torg\t100h\n"            // 1
+    "spin\tmacro\tn,?top\n"    // 2
+    "?top:\tdec\ta\n"          // 3
+    "\tjr\tnz,?top\n"          // 4
+    "\tinclude\tbody.z\n"      // 5
+    "\tendm\n"                 // 6
+    "start:\tld\ta,3\t; go\n"  // 7: 0100
+    "\tspin\t1\n"              // 8: 0102 dec, 0103 jr, 0105 inc b
+    "\tcall\tmsg\n"            // 9: 0106
+    "\tinclude\tinc.z\n"       // 10: 0109 ld c, 010B jp
+    "msg:\tld\tde,text1\n"     // 11: 010E
+    "\tret\n"                  // 12: 0111
+    "\tphase\t8000h\n"         // 13
+    "moved:\tnop\n"            // 14: 8000
+    "\tjp\tmoved\n"            // 15: 8001
+    "\tdephase\n"              // 16
+    "text1:\tdefb\t'hi$'\n"    // 17: 0116
+    "\tdefs\t3\n"              // 18: no bytes
+    "\tspin\t2\n"              // 19: 011C
+    "\tend\tstart\n";          // 20
 
 TEST(LineMap, DeZogReadsItAndEveryCodeRecordIsAtTheListingsAddress) {
   quarltest::Run r;
@@ -278,27 +276,29 @@ TEST(LineMap, DeZogReadsItAndEveryCodeRecordIsAtTheListingsAddress) {
     EXPECT_TRUE(listed[at].count(addr)) << std::hex << addr;
     recorded.insert(at);
   }
-  for (const auto& [at, addrs] : listed) EXPECT_TRUE(recorded.count(at)) << at.first << ":" << at.second;
+  for (const auto& [at, addrs] : listed)
+    EXPECT_TRUE(recorded.count(at)) << at.first << ":" << at.second;
 
   // The records by hand: one per statement that emitted bytes, in order,
   // with the columns of the statement on its own line; the body's lines
   // at the call, without columns (their text is not the call's), and the
   // file a body includes at its own lines.
   std::vector<std::string> want = {
-      "t.z|7:8:14|256",  "t.z|8|258",        "t.z|8|259",        "body.z|1:2:7|261",
-      "t.z|9:2:10|262",  "inc.z|2:7:13|265", "inc.z|3:2:9|267",  "t.z|11:6:17|270",
-      "t.z|12:2:5|273",  "t.z|14:8:11|32768", "t.z|15:2:10|32769", "t.z|17:8:18|278",
-      "t.z|19|284",      "t.z|19|285",       "body.z|1:2:7|287",
+      "t.z|7:8:14|256", "t.z|8|258",         "t.z|8|259",         "body.z|1:2:7|261",
+      "t.z|9:2:10|262", "inc.z|2:7:13|265",  "inc.z|3:2:9|267",   "t.z|11:6:17|270",
+      "t.z|12:2:5|273", "t.z|14:8:11|32768", "t.z|15:2:10|32769", "t.z|17:8:18|278",
+      "t.z|19|284",     "t.z|19|285",        "body.z|1:2:7|287",
   };
   std::vector<std::string> got;
-  for (const auto& [file, line, addr] : map.code) got.push_back(file + "|" + line + "|" + std::to_string(addr));
+  for (const auto& [file, line, addr] : map.code)
+    got.push_back(file + "|" + line + "|" + std::to_string(addr));
   EXPECT_EQ(got, want);
 
   // Labels at their addresses (the phased one in the phase), the equ as
   // one; the invented names of the two calls left out.
   const std::map<std::string, std::pair<long, bool>> labels = {
-      {"bdos", {5, true}},       {"start", {0x100, false}}, {"putc", {0x109, false}},
-      {"msg", {0x10E, false}},   {"text1", {0x116, false}}, {"moved", {0x8000, false}},
+      {"bdos", {5, true}},     {"start", {0x100, false}}, {"putc", {0x109, false}},
+      {"msg", {0x10E, false}}, {"text1", {0x116, false}}, {"moved", {0x8000, false}},
   };
   std::map<std::string, std::pair<long, bool>> gotlabels;
   for (const auto& [name, l] : map.labels) gotlabels[name] = {l.value, l.equ};
