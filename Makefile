@@ -52,6 +52,7 @@ testdeps: deps
 	  'srecord command -v srec_cat' \
 	  'groff-base command -v groff' \
 	  'strace command -v strace' \
+	  'z80dasm command -v z80dasm' \
 	  | { $(APT_MISSING); }
 
 # A new build folder starts without the tests; `make test` turns them on.

@@ -73,4 +73,11 @@ constexpr char kMsgDepsCreate[] = "Cannot create dependency file";
 constexpr char kMsgDepsWrite[] = "Cannot write dependency file";
 constexpr char kMsgDepsName[] = "Cannot name in a make rule";
 
+// The files for debuggers (--sym, --sld); the symbol file's messages are
+// those of the wsym file.
+constexpr char kMsgSymFormat[] = "Unknown symbol file format";
+constexpr char kMsgSldCreate[] = "Cannot create line map file";
+constexpr char kMsgSldWrite[] = "Cannot write line map file";
+constexpr char kMsgSldName[] = "Cannot name in a line map";
+
 }  // namespace quarl

@@ -21,6 +21,11 @@ struct Define {
   bool operator==(const Define&) const = default;
 };
 
+// The layouts of a symbol file for a debugger (--sym-format), each the one
+// a tool reads: z80dasm's and openMSX's equ lines, the CP/M .SYM file of
+// LINK-80 that SID, ZSID and Z8E load, WinAPE's, Caprice32's, NoICE's.
+enum class SymFormat : std::uint8_t { equ, link80, winape, caprice, noice };
+
 struct Options {
   bool objout = true;
   bool hexout = false;
@@ -51,6 +56,9 @@ struct Options {
   std::vector<std::string> incdirs;  // -I: where include and rsym look after the working directory
   std::string depname;               // --MD: the file that takes the make rule
   std::vector<Define> defines;       // -D, in the order given
+  std::string symname;               // --sym: the debugger's symbol file
+  SymFormat symformat = SymFormat::equ;  // --sym-format
+  std::string sldname;               // --sld: the source-line map
 };
 
 }  // namespace quarl

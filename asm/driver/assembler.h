@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "output/debugfiles.h"
 #include "output/layer.h"
 
 namespace quarl {
@@ -66,6 +67,10 @@ struct Assembler : OutputLayer {
   // run's own writers (pass tells which pass).
   std::vector<Sink*> consumers;
 
+  // The files for debuggers (--sym, --sld), created with the object and
+  // written at the run's end; empty when not asked for.
+  OutputFile symout, sldout;
+
   // The run's own consumers.
   ListingSink listing{*this};
   ObjectSink object{*this};
@@ -73,6 +78,9 @@ struct Assembler : OutputLayer {
   PassTwoFlags passtwoflags{*this};
   PassOneWriters passone{*this};
   PassTwoWriters passtwo{*this};
+  // Pass 2's lines for the --sld map; handed events only when it is asked
+  // for, so that a run without it does no work for it.
+  LineMapSink linemap;
 };
 
 inline void PassOneWriters::lineend(const LineRecord& r) { a_.passoneflags.lineend(r); }

@@ -35,35 +35,49 @@ bool quote(std::string_view name, std::string& out) {
 
 bool makerule(std::string_view target, const std::vector<std::string>& deps, std::string& rule,
               std::string& bad) {
+  return makerule(std::vector<std::string>{std::string(target)}, deps, rule, bad);
+}
+
+bool makerule(const std::vector<std::string>& targets, const std::vector<std::string>& deps,
+              std::string& rule, std::string& bad) {
   rule.clear();
-  if (!quote(target, rule)) {
-    bad = target;
-    return false;
-  }
-  rule += ':';
-  std::size_t col = rule.size();
-  for (const std::string& dep : deps) {
+  std::size_t col = 0;
+  // Each name after the first goes on the line it fits on.
+  auto add = [&](const std::string& name, bool first) {
     std::string q;
-    if (!quote(dep, q)) {
-      bad = dep;
+    if (!quote(name, q)) {
+      bad = name;
       return false;
     }
-    if (col + q.size() > kRuleWidth) {
-      rule += " \\\n";
-      col = 0;
+    if (!first) {
+      if (col + q.size() > kRuleWidth) {
+        rule += " \\\n";
+        col = 0;
+      }
+      rule += ' ';
+      ++col;
     }
-    rule += ' ';
     rule += q;
-    col += 1 + q.size();
-  }
+    col += q.size();
+    return true;
+  };
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    if (!add(targets[i], i == 0)) return false;
+  rule += ':';
+  ++col;
+  for (const std::string& dep : deps)
+    if (!add(dep, false)) return false;
   rule += '\n';
   return true;
 }
 
-void writedeps(Assembler& a, const std::vector<FileId>& keep) {
+void writedeps(Assembler& a, const std::vector<FileId>& keep,
+               const std::vector<std::string>& products) {
   const std::string& name = a.opt().depname;
   std::string rule, bad;
-  if (!makerule(hostname(a.opt().objname), a.reads.names(), rule, bad)) {
+  std::vector<std::string> targets = {hostname(a.opt().objname)};
+  for (const std::string& p : products) targets.push_back(hostname(p));
+  if (!makerule(targets, a.reads.names(), rule, bad)) {
     writefailed(a, kMsgDepsName, bad);
     return;
   }

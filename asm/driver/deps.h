@@ -22,10 +22,16 @@ constexpr std::size_t kRuleWidth = 72;  // gcc's: lines are continued before thi
 // which make would read the rest as a command.
 bool makerule(std::string_view target, const std::vector<std::string>& deps, std::string& rule,
               std::string& bad);
+// The same with several targets, the first standing for the rest in the
+// layout: the names after it go on as the dependencies do.
+bool makerule(const std::vector<std::string>& targets, const std::vector<std::string>& deps,
+              std::string& rule, std::string& bad);
 
-// The rule for the run's object, into the --MD file. A file that is one
-// of keep (what the run read or wrote) is refused and left as it was, like
-// one that cannot be created; either fails the run.
-void writedeps(Assembler& a, const std::vector<FileId>& keep);
+// The rule for the run's object and the other files it made (products),
+// into the --MD file. A file that is one of keep (what the run read or
+// wrote) is refused and left as it was, like one that cannot be created;
+// either fails the run.
+void writedeps(Assembler& a, const std::vector<FileId>& keep,
+               const std::vector<std::string>& products = {});
 
 }  // namespace quarl

@@ -1,7 +1,9 @@
 #include "driver/options.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
 #include "driver/assembler.h"
@@ -65,6 +67,35 @@ int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner
   return s.lastopt;
 }
 
+namespace {
+
+struct LongOption {
+  std::string_view word;
+  int code;
+};
+constexpr LongOption kLongOptions[] = {
+    {"--MD", kOptDeps},
+    {"--sym", kOptSym},
+    {"--sym-format", kOptSymFormat},
+    {"--sld", kOptSld},
+};
+
+constexpr struct {
+  std::string_view word;
+  SymFormat format;
+} kSymFormats[] = {
+    {"equ", SymFormat::equ},         {"link80", SymFormat::link80}, {"winape", SymFormat::winape},
+    {"caprice", SymFormat::caprice}, {"noice", SymFormat::noice},
+};
+
+}  // namespace
+
+std::optional<SymFormat> symformat(std::string_view word) {
+  for (const auto& f : kSymFormats)
+    if (f.word == word) return f.format;
+  return std::nullopt;
+}
+
 int scanext(int argc, const char* const* argv, OptScanner& s) {
   if (s.nextarg >= argc) return 0;
   std::string_view arg = argv[s.nextarg];
@@ -74,15 +105,18 @@ int scanext(int argc, const char* const* argv, OptScanner& s) {
     s.nextchar = 1;
     s.nextarg += skip;
   };
-  if (s.nextchar == 1 && arg.starts_with("--MD")) {
-    bool joined = arg.size() > 4 && arg[4] == '=';
-    if (!joined && arg.size() != 4) return 0;
+  if (s.nextchar == 1 && arg.starts_with("--")) {
+    const std::string_view word = arg.substr(0, arg.find('='));
+    const auto* known = std::find_if(std::begin(kLongOptions), std::end(kLongOptions),
+                                     [word](const LongOption& o) { return word == o.word; });
+    if (known == std::end(kLongOptions)) return 0;
+    const bool joined = word.size() < arg.size();
     if (!joined && s.nextarg == argc - 1) return ':';
-    const char* value = joined ? argv[s.nextarg] + 5 : argv[s.nextarg + 1];
-    // An empty name is no file to write: missing, as when it is absent.
+    const char* value = joined ? argv[s.nextarg] + word.size() + 1 : argv[s.nextarg + 1];
+    // An empty value is none: missing, as when it is absent.
     if (!*value) return ':';
     take(value, joined ? 1 : 2);
-    return s.lastopt = kOptDeps;
+    return s.lastopt = known->code;
   }
   const char letter = arg[static_cast<std::size_t>(s.nextchar)];
   if (letter != 'I' && letter != 'D') return 0;
@@ -147,6 +181,12 @@ void adddefine(Assembler& a, std::string_view arg) {
   CommandLine::settings(a).defines.push_back({name, v});
 }
 
+void setsymformat(Assembler& a, const char* word) {
+  std::optional<SymFormat> f = symformat(word);
+  if (!f) fatalmsg(a, kMsgSymFormat, word);
+  CommandLine::settings(a).symformat = *f;
+}
+
 // Applies one option letter; false for a letter without an entry.
 bool applyopt(Options& o, int letter, const char* value) {
   switch (letter) {
@@ -184,6 +224,8 @@ bool applyopt(Options& o, int letter, const char* value) {
     case 'z': o.only8080 = true; break;
     case 'I': o.incdirs.emplace_back(value); break;
     case kOptDeps: o.depname = value; break;
+    case kOptSym: o.symname = value; break;
+    case kOptSld: o.sldname = value; break;
     default: return false;
   }
   return true;
@@ -210,6 +252,8 @@ void derivenames(Assembler& a) {
   setext(o.tmpname, "tmp");
   checkname(a, o.tmpname);
   checkname(a, o.depname);
+  checkname(a, o.symname);
+  checkname(a, o.sldname);
 }
 
 }  // namespace
@@ -232,6 +276,8 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
                    (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
     if (letter == 'D')
       adddefine(a, s.optvalue);
+    else if (letter == kOptSymFormat)
+      setsymformat(a, s.optvalue);
     else if (!applyopt(o, letter, s.optvalue))
       fatalmsg(a, kMsgBadOption);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,13 +37,20 @@ int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner
 
 // The options beyond the letters of kOptString, spelt as the other
 // assemblers spell them: -I DIR or -IDIR and -D NAME[=VALUE] or
-// -DNAME[=VALUE] (also after grouped letters, as in -bIinc), and
-// --MD FILE or --MD=FILE as a whole argument (not empty). Returns 'I',
-// 'D', kOptDeps, ':' for a missing value, or 0 when the scanner does not
-// stand on one of them (scanopt goes on from there). None was valid
-// before, so every older command line keeps its meaning.
+// -DNAME[=VALUE] (also after grouped letters, as in -bIinc), and the long
+// words --MD, --sym, --sym-format and --sld, each with its value as the
+// next argument or after '=' (--sym=FILE), never empty. Returns 'I', 'D',
+// one of the kOpt codes, ':' for a missing value, or 0 when the scanner
+// does not stand on one of them (scanopt goes on from there). None was
+// valid before, so every older command line keeps its meaning.
 constexpr int kOptDeps = 0x100;
+constexpr int kOptSym = 0x101;
+constexpr int kOptSymFormat = 0x102;
+constexpr int kOptSld = 0x103;
 int scanext(int argc, const char* const* argv, OptScanner& s);
+
+// The layout --sym-format names; none for a word that is no layout.
+std::optional<SymFormat> symformat(std::string_view word);
 
 // Adds ".ext" when the last component of name has no period.
 void addext(std::string& name, std::string_view ext);

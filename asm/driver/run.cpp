@@ -62,6 +62,25 @@ void openobject(Assembler& a) {
   if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt().objname);
 }
 
+// The debugger's files go with the object: created with it, so that a name
+// that cannot be written fails before any work, and refused, before any
+// name is replaced, when they would write over the source or another of
+// the run's outputs.
+void opendebugfile(Assembler& a, OutputFile& f, const std::string& name, const char* msg) {
+  const FileId id = a.files->id(name);
+  if (samefile(id, a.files->id(a.src.mainfile().stream()))) fatalname(a, msg, name);
+  const Assembler& run = a;
+  for (const OutputFile* other : {&run.obj.file(), &run.list.file(), &run.symout})
+    if (*other && samefile(id, other->target())) fatalname(a, msg, name);
+  f = openoutput(a, name);
+  if (!f) fatalname(a, msg, name);
+}
+
+void opendebugfiles(Assembler& a) {
+  if (!a.opt().symname.empty()) opendebugfile(a, a.symout, a.opt().symname, kMsgSymbolCreate);
+  if (!a.opt().sldname.empty()) opendebugfile(a, a.sldout, a.opt().sldname, kMsgSldCreate);
+}
+
 void openlisting(Assembler& a) {
   // A listing on the object's file would interleave with it.
   if (objfile(a.obj) && samefile(a.files->id(a.opt().listname), objfile(a.obj).target()))
@@ -76,6 +95,8 @@ void dropoutputs(Assembler& a) {
   setliststream(a.list, a.out);
   objfile(a.obj).discard();
   listfile(a.list).discard();
+  a.symout.discard();
+  a.sldout.discard();
 }
 
 // An output that is one of the inputs read so far, with the message that
@@ -88,6 +109,14 @@ const char* clash(Assembler& a, std::string_view& name) {
   if (listfile(a.list) && isinput(a, listfile(a.list).target())) {
     name = a.opt().listname;
     return kMsgNoListing;
+  }
+  if (a.symout && isinput(a, a.symout.target())) {
+    name = a.opt().symname;
+    return kMsgSymbolCreate;
+  }
+  if (a.sldout && isinput(a, a.sldout.target())) {
+    name = a.opt().sldname;
+    return kMsgSldCreate;
   }
   return nullptr;
 }
@@ -114,6 +143,9 @@ void settleonfatal(Assembler& a) {
   setliststream(a.list, a.out);
   objfile(a.obj).commit();
   listfile(a.list).commit();
+  // They describe a whole program: one cut short would mislead.
+  a.symout.discard();
+  a.sldout.discard();
 }
 
 // The files a symbol file must not overwrite: the inputs, the object and
@@ -122,7 +154,7 @@ std::vector<FileId> ownfiles(const Assembler& a) {
   std::vector<FileId> files = a.src.inputs();
   files.insert(files.end(), a.sym.inputs().begin(), a.sym.inputs().end());
   // The standard streams are the host's whatever files the run reads.
-  for (const OutputFile* f : {&a.obj.file(), &a.list.file()})
+  for (const OutputFile* f : {&a.obj.file(), &a.list.file(), &a.symout, &a.sldout})
     if (*f) files.push_back(f->target());
   for (std::FILE* f : {a.out, a.errout}) files.push_back(fileid(f));
   return files;
@@ -173,17 +205,46 @@ void nooutputs(Options& o) {
 }
 
 // The sink of pass 1 or 2: the pass's own writers, called directly, or,
-// when an embedding added consumers, a fan-out (kept in f) that hands
-// each event to the writers and then to each consumer.
+// when pass 2 writes a line map or an embedding added consumers, a
+// fan-out (kept in f) that hands each event to the writers, then to the
+// line map, then to each consumer.
 Sink& passsink(Assembler& a, int pass, FanOut& f) {
   Sink& own = pass == 1 ? static_cast<Sink&>(a.passone) : a.passtwo;
-  a.tellnames = !a.consumers.empty();
+  const bool linemap = pass == 2 && a.sldout;
+  // The line map places each name where pass 2 defines it.
+  a.tellnames = !a.consumers.empty() || linemap;
   a.locate = a.tellnames;
   a.everyline = pass == 2 || !a.consumers.empty();
-  if (a.consumers.empty()) return own;
+  if (a.consumers.empty() && !linemap) return own;
   f = FanOut{&own};
+  if (linemap) f.add(a.linemap);
   for (Sink* s : a.consumers) f.add(*s);
   return f;
+}
+
+// A debugger's file gets its text whole, or keeps what it held.
+void writedebugfile(Assembler& a, OutputFile& f, const std::string& text, const char* msg,
+                    const std::string& name) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), f.stream()) == text.size();
+  if (!ok)
+    f.discard();
+  else if (!f.commit())
+    ok = false;
+  if (!ok) writefailed(a, msg, name);
+}
+
+void writedebugfiles(Assembler& a, const std::vector<DebugSymbol>& syms) {
+  if (a.symout)
+    writedebugfile(a, a.symout, symboltext(syms, a.opt().symformat), kMsgSymbolWrite,
+                   a.opt().symname);
+  if (!a.sldout) return;
+  std::string text, bad;
+  if (!a.linemap.text(syms, text, bad)) {
+    a.sldout.discard();
+    writefailed(a, kMsgSldName, bad);
+    return;
+  }
+  writedebugfile(a, a.sldout, text, kMsgSldWrite, a.opt().sldname);
 }
 
 }  // namespace
@@ -221,6 +282,7 @@ int assemble(Assembler& a) {
   try {
     if (o.objout) openobject(a);
     if (listing) openlisting(a);
+    if (o.objout) opendebugfiles(a);
     if (!storecreate(a.store)) fatalname(a, kMsgNoTemp, o.tmpname);
     settimestamp(a);
     liststart(a.list, o, sameoutput(a.out, a.errout));
@@ -265,6 +327,15 @@ int assemble(Assembler& a) {
 
   // The symbol file may be none of the files the run read or wrote.
   std::vector<FileId> runfiles = ownfiles(a);
+  // Taken before the symbol table's listing packs the table.
+  std::vector<DebugSymbol> syms;
+  if (a.symout || a.sldout) syms = debugsymbols(a);
+  // They come of the same run, so the make rule names them beside the
+  // object; not one written in place (a device, a standard stream), which
+  // is no file make could compare.
+  std::vector<std::string> products;
+  if (a.symout.aside()) products.push_back(o.symname);
+  if (a.sldout.aside()) products.push_back(o.sldname);
   try {
     if (o.objout) objfinish(a);
     if (!o.nolisting) std::fflush(a.list.stream());
@@ -278,6 +349,7 @@ int assemble(Assembler& a) {
       std::fflush(a.list.stream());
     }
     closelisting(a);
+    writedebugfiles(a, syms);
   } catch (const FatalExit&) {
     settleonfatal(a);
     throw;
@@ -287,7 +359,7 @@ int assemble(Assembler& a) {
   if (o.objout && !o.depname.empty()) {
     if (a.symfilewrites && !a.stmt.wsymname().empty())
       runfiles.push_back(a.files->id(a.stmt.wsymname()));
-    writedeps(a, runfiles);
+    writedeps(a, runfiles, products);
   }
   return a.err.exitstatus();
 }

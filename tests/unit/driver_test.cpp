@@ -757,4 +757,82 @@ TEST(FileNames, ARunLeavesItsFilesUnderTheNamesTheCommandLineGives) {
   }
 }
 
+// The debugger's files are outputs like the object: refused on an input
+// or on another output, and then every output keeps what it held; after
+// a failed write, a name no line map can hold, a fatal end or with no
+// object, they keep what they held while the run's other files are
+// written as usual.
+TEST(DebugFiles, RefusedFailedOrCutShortTheyKeepTheOlderFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> opts;
+    std::string tail;        // source lines before the end
+    const char* full;        // an output that loses every write, or null
+    int status;
+    std::string err;
+    bool written;            // t.bin and t.lst are the run's, not the older ones
+    bool symkept, sldkept;   // t.sym and t.sld keep the older file
+  };
+  const std::string older = "the older file\n";
+  const Case cases[] = {
+      {"--sym names the include", {"--sym", "inc.z", "--sld", "t.sld"}, "", nullptr, 1,
+       "Cannot create symbol file `inc.z'\n", false, true, true},
+      {"--sld names the include", {"--sym", "t.sym", "--sld", "inc.z"}, "", nullptr, 1,
+       "Cannot create line map file `inc.z'\n", false, true, true},
+      {"--sld names the symbol file", {"--sym", "t.sym", "--sld", "t.sym"}, "", nullptr, 1,
+       "Cannot create line map file `t.sym'\n", false, true, true},
+      {"--sym names the object", {"--sym", "t.bin", "--sld", "t.sld"}, "", nullptr, 1,
+       "Cannot create symbol file `t.bin'\n", false, true, true},
+      {"the symbol file loses its writes", {"--sym", "t.sym", "--sld", "t.sld"}, "", "t.sym", 1,
+       "Cannot write symbol file `t.sym'\n", true, true, false},
+      {"the line map loses its writes", {"--sym", "t.sym", "--sld", "t.sld"}, "", "t.sld", 1,
+       "Cannot write line map file `t.sld'\n", true, false, true},
+      {"a path no field can hold", {"--sym", "t.sym", "--sld", "t.sld"},
+       "\tinclude\tx|y.z\n", nullptr, 1, "Cannot name in a line map `x|y.z'\n", true, false, true},
+      {"a fatal end in pass 2", {"--sym", "t.sym", "--sld", "t.sld"},
+       "\tif\tlate\n; " + std::string(248, 'x') + "\n\tendif\nlate\tequ\t1\n", nullptr, 1,
+       "line buffer overflow\n", true, true, true},
+      {"no object", {"-b", "--sym", "t.sym", "--sld", "t.sld"}, "", nullptr, 0, "", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string src = "\tinclude\tinc.z\nhere:\tdefb\t1\n" + c.tail + "\tend\n";
+    quarltest::Run run;
+    FullFor files(run.files, c.full ? c.full : "");
+    run.a.files = &files;
+    run.put("inc.z", "\tdefb\t2\n").put("x|y.z", "\tnop\n").put("t.z", src);
+    for (const char* o : {"t.bin", "t.lst", "t.sym", "t.sld"}) run.put(o, older);
+    std::vector<std::string> args = c.opts;
+    args.push_back("t");
+    EXPECT_EQ(run.run(args), c.status);
+    EXPECT_EQ(run.err.text(), c.err);
+    EXPECT_EQ(run.file("inc.z"), "\tdefb\t2\n");
+    EXPECT_EQ(run.file("t.z"), src);
+    EXPECT_EQ(run.file("t.sym") == older, c.symkept);
+    EXPECT_EQ(run.file("t.sld") == older, c.sldkept);
+    EXPECT_EQ(run.file("t.lst") != older, c.written);
+    const bool object = std::find(c.opts.begin(), c.opts.end(), "-b") == c.opts.end();
+    EXPECT_EQ(run.file("t.bin") != older, c.written && object);
+  }
+}
+
+// The make rule names the debugger's files beside the object: they are
+// made from the same inputs. One written in place is no file to name; the
+// wsym file may not write over them.
+TEST(DebugFiles, TheMakeRuleNamesThemAndWsymSparesThem) {
+  quarltest::Run r;
+  r.put("inc.z", "\tdefb\t2\n").put("t.z", "\tinclude\tinc.z\n\twsym\tt.sym\n\tend\n");
+  EXPECT_EQ(r.withhost().run({"-l", "-e", "--MD", "t.d", "--sym", "t.sym", "--sld", "t.sld", "t"}),
+            1);
+  EXPECT_EQ(r.err.text(), "Cannot create symbol file `t.sym'\n");  // the wsym statement's
+  EXPECT_EQ(r.bytes("t.d"), "t.bin t.sym t.sld: t.z inc.z\n");
+  EXPECT_EQ(r.bytes("t.sym"), "");  // no symbol: the equ layout's empty file
+
+  quarltest::Run inplace;
+  inplace.put("t.z", "\tdefb\t2\n\tend\n");
+  EXPECT_EQ(inplace.withhost().run({"-l", "--MD", "t.d", "--sym", "/dev/null", "--sld", "t.sld", "t"}),
+            0);
+  EXPECT_EQ(inplace.bytes("t.d"), "t.bin t.sld: t.z\n");
+}
+
 }  // namespace

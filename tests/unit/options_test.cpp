@@ -240,6 +240,61 @@ TEST(CommandLine, OptionsSetTheirState) {
   }
 }
 
+// The debugger's files: --sym, --sym-format and --sld take their value as
+// --MD does, each a whole word; a missing or empty value, another word
+// and an unknown layout are refused.
+TEST(CommandLine, DebugFileOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string sym, sld;
+    quarl::SymFormat format;
+  };
+  using F = quarl::SymFormat;
+  const Case good[] = {
+      {{"quarl", "p"}, "", "", F::equ},
+      {{"quarl", "--sym", "a.sym", "--sld", "a.sld", "p"}, "a.sym", "a.sld", F::equ},
+      {{"quarl", "--sym=a=b", "--sld=-", "p"}, "a=b", "-", F::equ},
+      {{"quarl", "--sym-format", "link80", "p"}, "", "", F::link80},
+      {{"quarl", "--sym-format=winape", "p"}, "", "", F::winape},
+      {{"quarl", "--sym-format=caprice", "--sym-format", "noice", "p"}, "", "", F::noice},
+      {{"quarl", "--sym-format", "equ", "-b", "p"}, "", "", F::equ},
+      // The values of -o and -x are taken as before.
+      {{"quarl", "-o", "--sym", "-x", "--sld", "p"}, "", "", F::equ},
+  };
+  for (const Case& c : good) {
+    SCOPED_TRACE(c.args[1]);
+    Assembler a;
+    Outcome o = run(a, c.args);
+    ASSERT_FALSE(o.fatal) << o.err;
+    EXPECT_EQ(a.opt().symname, c.sym);
+    EXPECT_EQ(a.opt().sldname, c.sld);
+    EXPECT_EQ(a.opt().symformat, c.format);
+  }
+  const std::string badopt = "Unknown option or missing argument\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } bad[] = {
+      {{"quarl", "--sym"}, badopt},
+      {{"quarl", "-l", "--sld"}, badopt},
+      {{"quarl", "--sym=", "p"}, badopt},
+      {{"quarl", "--sld", "", "p"}, badopt},
+      {{"quarl", "--symbols", "a", "p"}, badopt},
+      {{"quarl", "--SYM", "a", "p"}, badopt},
+      {{"quarl", "--sym-format"}, badopt},
+      {{"quarl", "--sym-format", "EQU", "p"}, "Unknown symbol file format `EQU'\n"},
+      {{"quarl", "--sym-format=sjasm", "p"}, "Unknown symbol file format `sjasm'\n"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.args.back());
+    Assembler a;
+    Outcome o = run(a, c.args);
+    EXPECT_TRUE(o.fatal);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
 TEST(CommandLine, DefinesReadNamesAndNumbersAsTheSourceDoes) {
   struct Case {
     std::string arg, name;

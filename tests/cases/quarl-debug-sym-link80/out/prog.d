@@ -1,0 +1,1 @@
+prog.bin PROG.SYM prog.sld: prog.z
