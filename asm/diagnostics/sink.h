@@ -28,6 +28,11 @@ struct Origin {
   enum class Kind : std::uint8_t { include, call } kind = Kind::include;
   std::string file;  // as messages name it
   long line = 0;
+  // A call: where the line of the body being read stands in the macro's
+  // definition, by the host path of its file (none for a macro that a
+  // symbol file brought in).
+  std::string bodypath;
+  long bodyline = 0;
 };
 
 // Where reading stands, as the source reader tells it. Messages and

@@ -166,6 +166,10 @@ void parameter(MacroLayer& a, Item* name) {
 void defbegin(MacroLayer& a, Item* name) {
   a.mac.defline_ = false;
   setitem(*name, MACROSYM, a.store.macbytes());
+  // A body defined inside an expansion has no lines of a file of its own.
+  if (a.exp.macdepth() == 0)
+    a.mac.sources_.insert_or_assign(static_cast<std::uint16_t>(name->value()),
+                                    BodySource{std::string(a.src.current().path), placeline(a)});
   if (a.tellnames) a.sink->macro(MacroEvent{true, name->name(), placefile(a), placeline(a)});
   storeseek(a.store, static_cast<std::uint16_t>(a.store.macbytes()));
 }
@@ -213,6 +217,8 @@ void callenter(MacroLayer& a, Item* name) {
   MacroState& m = a.mac;
   if (a.tellnames) a.sink->macro(MacroEvent{false, name->name(), placefile(a), placeline(a)});
   m.pending_->seq = m.callseq_++;
+  const auto source = m.sources_.find(static_cast<std::uint16_t>(name->value()));
+  if (source != m.sources_.end()) m.pending_->source = &source->second;
   pushbody(a, std::move(m.pending_), static_cast<std::uint16_t>(name->value()));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "diagnostics/messages.h"
@@ -93,6 +94,9 @@ class MacroState {
   // the definition lines came, and pass 2 ends each on the same line.
   std::vector<BodyEnd> bodyends_;
   std::size_t bodynext_ = 0;  // pass 2: the next of them
+  // Where each body stored in this run was defined, by its place in the
+  // store (a macro's value); the frames of its calls point here.
+  std::unordered_map<std::uint16_t, BodySource> sources_;
 };
 
 // Start of a pass: no call or definition line in progress, calls counted

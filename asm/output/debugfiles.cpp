@@ -123,14 +123,19 @@ void LineMapSink::line(const LineRecord& r) {
   }
   if (r.kind != LineRecord::Kind::code || r.count == 0) return;
   // A line of a macro body stands at its call, whose text is not this
-  // one: it gets the call's line without columns. A line of a file (also
-  // of one included from a body) gets the columns of its statement, the
-  // operation to the operands' end, 1-based and the end past the last.
+  // one: it gets the call's line without columns, and the body line's own
+  // place in the definition as the record's definition file and line. A
+  // line of a file (also of one included from a body) gets the columns of
+  // its statement, the operation to the operands' end, 1-based and the end
+  // past the last.
   bool body = false;
+  Origin call;
   if (r.read.expanding && r.where) {
-    const std::vector<Origin> chain = r.where->chain();
+    std::vector<Origin> chain = r.where->chain();
     body = !chain.empty() && chain.back().kind == Origin::Kind::call;
+    if (body) call = std::move(chain.back());
   }
+  if (body && bad_.empty() && !fieldsafe(call.bodypath)) bad_ = call.bodypath;
   tlines_.append(r.path);
   tlines_ += '|';
   tlines_ += std::to_string(r.line);
@@ -141,7 +146,14 @@ void LineMapSink::line(const LineRecord& r) {
       tlines_ += ':' + std::to_string(c.operation.start) + ':' + std::to_string(end);
     }
   }
-  tlines_ += "||0|" + std::to_string(kSldPage) + '|' + std::to_string(r.addr) + "|T|\n";
+  tlines_ += '|';
+  if (body && !call.bodypath.empty()) {
+    tlines_ += call.bodypath;
+    tlines_ += '|' + std::to_string(call.bodyline);
+  } else {
+    tlines_ += "|0";
+  }
+  tlines_ += '|' + std::to_string(kSldPage) + '|' + std::to_string(r.addr) + "|T|\n";
 }
 
 void LineMapSink::symbol(const SymbolEvent& e) {

@@ -28,7 +28,12 @@ int fetchbyte(SourceLayer& a, std::uint16_t& readpos) {
 
 int macinput(SourceLayer& a) {
   int b = fetchbyte(a, a.exp.readpos_);
-  if (b != kMarkParam && b != kMarkLocal) return b;
+  if (b != kMarkParam && b != kMarkLocal) {
+    MacFrame& f = *a.exp.framestack_[a.exp.macdepth_ - 1];
+    f.newlines += b == '\n';
+    f.atlinestart = b == '\n';
+    return b;
+  }
   int index = fetchbyte(a, a.exp.readpos_) - 'A';
   // A marker that no capture wrote (symbol-file data may hold any byte
   // after it) names no parameter and inserts nothing.
@@ -46,7 +51,7 @@ int macinput(SourceLayer& a) {
 void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start) {
   Expansion& e = a.exp;
   frame->savedpos = e.readpos_;
-  frame->from = Origin{Origin::Kind::call, std::string(placefile(a)), placeline(a)};
+  frame->from = Origin{Origin::Kind::call, std::string(placefile(a)), placeline(a), {}, 0};
   e.framestack_[e.macdepth_++] = std::move(frame);
   enterinput(a.src, Input::body);
   e.readpos_ = start;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "diagnostics/messages.h"
 #include "diagnostics/sink.h"
@@ -23,10 +24,22 @@ constexpr std::size_t kInventLen = 24;  // "?", a letter and a call number
 constexpr int kMarkParam = 1;
 constexpr int kMarkLocal = 2;  // a '?' parameter: invented name when no argument
 
+// Where a macro was defined: the host path of the file and the line of
+// the macro statement (its body starts on the next line).
+struct BodySource {
+  std::string path;
+  long line = 0;
+};
+
 // One call: its arguments (absent: null), where the body that called it
 // was reading, and its number among the pass's calls.
 struct MacFrame {
   std::array<std::unique_ptr<char[]>, kMacParams> args;
+  const BodySource* source = nullptr;  // none: the definition's place is not known
+  // Newlines read from the body, and whether the last byte was one: the
+  // body line being read, as a file's line is counted.
+  long newlines = 0;
+  bool atlinestart = true;
   std::uint16_t savedpos = 0;
   unsigned long seq = 0;
   Origin from;  // the call

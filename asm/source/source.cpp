@@ -62,6 +62,20 @@ std::string_view SourceLocator::text() const { return linetext(a_.src); }
 
 Columns SourceLocator::token() const { return a_.lex.tokcolumns(a_.src); }
 
+namespace {
+
+// A call with the place of the body line it is reading.
+Origin callorigin(const MacFrame& f) {
+  Origin o = f.from;
+  if (f.source) {
+    o.bodypath = f.source->path;
+    o.bodyline = f.source->line + f.newlines + (f.atlinestart ? 0 : 1);
+  }
+  return o;
+}
+
+}  // namespace
+
 std::vector<Origin> SourceLocator::chain() const {
   // The inputs in the order they were entered: each file after the main
   // one was opened by an include line, each body by a call.
@@ -72,7 +86,7 @@ std::vector<Origin> SourceLocator::chain() const {
     if (s.inputat(i) == Input::file)
       chain.push_back(s.entryat(++file).from);
     else if (const MacFrame* f = a_.exp.frameat(body++))
-      chain.push_back(f->from);
+      chain.push_back(callorigin(*f));
   }
   return chain;
 }
@@ -152,7 +166,7 @@ void pushsource(SourceLayer& a, std::string name) {
   file.skipbom();
   a.src.noteinput(a.files->id(file.stream()));
   if (a.pass2) a.sink->filebanner(name, linerecord(a, LineRecord::Kind::text));
-  Origin from{Origin::Kind::include, std::string(placefile(a)), placeline(a)};
+  Origin from{Origin::Kind::include, std::string(placefile(a)), placeline(a), {}, 0};
   if (src.listoff_) src.entry().listoffmark = true;
   if (a.opt().noinclist) src.listoff_ = true;
   SourceEntry& e = src.srcstack_[++src.depth_];

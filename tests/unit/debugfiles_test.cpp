@@ -155,6 +155,8 @@ struct SldMap {
   std::map<std::string, Label> labels;
   // file, line field, address of each T record.
   std::vector<std::tuple<std::string, std::string, unsigned>> code;
+  // The definition file and line of each T record, "|0" for none.
+  std::vector<std::string> defs;
   std::set<std::string> keywords;
 };
 
@@ -221,6 +223,7 @@ void readsld(const std::string& text, SldMap& map) {
       EXPECT_EQ(f[4], "0");
       EXPECT_EQ(f[7], "");
       map.code.emplace_back(f[0], f[1], static_cast<unsigned>(value));
+      map.defs.push_back(f[2] + "|" + f[3]);
     } else {
       ADD_FAILURE() << "a record of type " << type;
     }
@@ -293,6 +296,13 @@ TEST(LineMap, DeZogReadsItAndEveryCodeRecordIsAtTheListingsAddress) {
   for (const auto& [file, line, addr] : map.code)
     got.push_back(file + "|" + line + "|" + std::to_string(addr));
   EXPECT_EQ(got, want);
+  // A body's lines also name their own place in the definition (the
+  // macro statement on line 2, its body from line 3).
+  const std::vector<std::string> defs = {
+      "|0", "t.z|3", "t.z|4", "|0", "|0", "|0", "|0", "|0",
+      "|0", "|0",    "|0",    "|0", "t.z|3", "t.z|4", "|0",
+  };
+  EXPECT_EQ(map.defs, defs);
 
   // Labels at their addresses (the phased one in the phase), the equ as
   // one; the invented names of the two calls left out.
