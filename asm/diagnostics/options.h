@@ -21,6 +21,10 @@ struct Define {
   bool operator==(const Define&) const = default;
 };
 
+// How messages go to standard error (--diagnostics): as the text of each
+// message (the default), or located, in the forms editors and tools read.
+enum class DiagFormat : std::uint8_t { text, gnu, json, sarif };
+
 struct Options {
   bool objout = true;
   bool hexout = false;
@@ -51,6 +55,7 @@ struct Options {
   std::vector<std::string> incdirs;  // -I: where include and rsym look after the working directory
   std::string depname;               // --MD: the file that takes the make rule
   std::vector<Define> defines;       // -D, in the order given
+  DiagFormat diagformat = DiagFormat::text;
 };
 
 }  // namespace quarl

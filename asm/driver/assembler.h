@@ -5,7 +5,10 @@
 // fuzzer can assemble many sources in one process.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "diagnostics/formats.h"
 
 #include "driver/options.h"
 #include "output/layer.h"
@@ -26,6 +29,7 @@ class PassOneWriters final : public Sink {
   void lineend(const LineRecord& r) override;
   void title(std::string_view text) override;
   void fatalline(std::string_view text, bool always) override;
+  void diagnostic(const Diagnostic& d) override;
 
  private:
   Assembler& a_;
@@ -43,6 +47,7 @@ class PassTwoWriters final : public Sink {
   void title(std::string_view text) override;
   void filebanner(std::string_view name, const LineRecord& at) override;
   void fatalline(std::string_view text, bool always) override;
+  void diagnostic(const Diagnostic& d) override;
 
  private:
   Assembler& a_;
@@ -65,6 +70,9 @@ struct Assembler : OutputLayer {
   // Consumers an embedding adds: each gets both passes' events, after the
   // run's own writers (pass tells which pass).
   std::vector<Sink*> consumers;
+  // The writer of the located messages (--diagnostics other than text),
+  // told by both passes' writers and before them; finish() at the end.
+  std::unique_ptr<DiagnosticWriter> diagwriter;
 
   // The run's own consumers.
   ListingSink listing{*this};
@@ -79,6 +87,10 @@ inline void PassOneWriters::lineend(const LineRecord& r) { a_.passoneflags.linee
 inline void PassOneWriters::title(std::string_view text) { a_.listing.title(text); }
 inline void PassOneWriters::fatalline(std::string_view text, bool always) {
   a_.listing.fatalline(text, always);
+}
+
+inline void PassOneWriters::diagnostic(const Diagnostic& d) {
+  if (a_.diagwriter) a_.diagwriter->diagnostic(d);
 }
 
 inline void PassTwoWriters::line(const LineRecord& r) {
@@ -101,6 +113,10 @@ inline void PassTwoWriters::filebanner(std::string_view name, const LineRecord& 
 }
 inline void PassTwoWriters::fatalline(std::string_view text, bool always) {
   a_.listing.fatalline(text, always);
+}
+
+inline void PassTwoWriters::diagnostic(const Diagnostic& d) {
+  if (a_.diagwriter) a_.diagwriter->diagnostic(d);
 }
 
 }  // namespace quarl

@@ -84,6 +84,14 @@ int scanext(int argc, const char* const* argv, OptScanner& s) {
     take(value, joined ? 1 : 2);
     return s.lastopt = kOptDeps;
   }
+  if (s.nextchar == 1 && arg.starts_with("--diagnostics")) {
+    constexpr std::size_t n = sizeof "--diagnostics" - 1;
+    const bool joined = arg.size() > n && arg[n] == '=';
+    if (!joined && arg.size() != n) return 0;
+    if (!joined && s.nextarg == argc - 1) return ':';
+    take(joined ? argv[s.nextarg] + n + 1 : argv[s.nextarg + 1], joined ? 1 : 2);
+    return s.lastopt = kOptDiagnostics;
+  }
   const char letter = arg[static_cast<std::size_t>(s.nextchar)];
   if (letter != 'I' && letter != 'D') return 0;
   const char* joined = argv[s.nextarg] + s.nextchar + 1;
@@ -145,6 +153,29 @@ void adddefine(Assembler& a, std::string_view arg) {
   const auto v = static_cast<std::int16_t>(*value);
   if (!predefine(a, name, v)) fatalmsg(a, kMsgDefineTwice, arg);
   CommandLine::settings(a).defines.push_back({name, v});
+}
+
+// --diagnostics: the form of the messages on standard error, and the
+// writer of the located ones, which takes every message from here on.
+void setdiagformat(Assembler& a, std::string_view name) {
+  constexpr struct {
+    std::string_view name;
+    DiagFormat format;
+  } kFormats[] = {{"text", DiagFormat::text},
+                  {"gnu", DiagFormat::gnu},
+                  {"json", DiagFormat::json},
+                  {"sarif", DiagFormat::sarif}};
+  for (const auto& f : kFormats) {
+    if (f.name != name) continue;
+    std::string_view version = kVersionLine;
+    version = version.substr(version.find(' ') + 1);
+    version = version.substr(0, version.find('\n'));
+    a.diagwriter = diagnosticwriter(f.format, a.errout, ToolInfo{"quarl", version, workingdir()});
+    CommandLine::settings(a).diagformat = f.format;
+    a.diagnose = a.diagwriter != nullptr;
+    return;
+  }
+  fatalmsg(a, kMsgDiagFormat, name);
 }
 
 // Applies one option letter; false for a letter without an entry.
@@ -232,6 +263,8 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
                    (letter = scanopt(argc, argv, kOptString, s)) != -1;) {
     if (letter == 'D')
       adddefine(a, s.optvalue);
+    else if (letter == kOptDiagnostics)
+      setdiagformat(a, s.optvalue);
     else if (!applyopt(o, letter, s.optvalue))
       fatalmsg(a, kMsgBadOption);
   }

@@ -42,6 +42,8 @@ int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner
 // stand on one of them (scanopt goes on from there). None was valid
 // before, so every older command line keeps its meaning.
 constexpr int kOptDeps = 0x100;
+// --diagnostics FORMAT or --diagnostics=FORMAT, read the same way.
+constexpr int kOptDiagnostics = 0x101;
 int scanext(int argc, const char* const* argv, OptScanner& s);
 
 // Adds ".ext" when the last component of name has no period.

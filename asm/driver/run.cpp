@@ -163,6 +163,19 @@ class SinkScope {
   Sink* saved_;
 };
 
+// While a pass reads its lines, a message without a place of its own is
+// at the line being read; before and after, it has none.
+class ReadingScope {
+ public:
+  explicit ReadingScope(DiagLayer& a) : a_(a) { a.reading = true; }
+  ~ReadingScope() { a_.reading = false; }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+ private:
+  DiagLayer& a_;
+};
+
 // An embedding that writes no output: nothing is created, the run is the
 // same.
 void nooutputs(Options& o) {
@@ -178,7 +191,7 @@ void nooutputs(Options& o) {
 Sink& passsink(Assembler& a, int pass, FanOut& f) {
   Sink& own = pass == 1 ? static_cast<Sink&>(a.passone) : a.passtwo;
   a.tellnames = !a.consumers.empty();
-  a.locate = a.tellnames;
+  a.locate = a.tellnames || a.diagnose;
   a.everyline = pass == 2 || !a.consumers.empty();
   if (a.consumers.empty()) return own;
   f = FanOut{&own};
@@ -214,6 +227,8 @@ void passreset(Assembler& a) {
 int assemble(Assembler& a) {
   Options& o = CommandLine::settings(a);
   if (!a.outputs) nooutputs(o);
+  // A consumer may show the messages where they stand.
+  if (!a.consumers.empty()) a.diagnose = true;
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
   bool listing = !o.nolisting && !o.liststdout;
@@ -235,8 +250,11 @@ int assemble(Assembler& a) {
   SinkScope scope1(a, passsink(a, 1, fan1));
   try {
     passreset(a);
-    parsepass(a);
-    passend(a);
+    {
+      ReadingScope reading(a);
+      parsepass(a);
+      passend(a);
+    }
     refuseinputs(a);
     objstart(a);
   } catch (const FatalExit&) {
@@ -254,8 +272,11 @@ int assemble(Assembler& a) {
   FanOut fan2;
   SinkScope scope2(a, passsink(a, 2, fan2));
   try {
-    parsepass(a);
-    passend(a);
+    {
+      ReadingScope reading(a);
+      parsepass(a);
+      passend(a);
+    }
     // Pass 2 may have opened an input that pass 1 did not.
     refuseinputs(a);
   } catch (const FatalExit&) {
@@ -304,6 +325,7 @@ int quarlmain(Assembler& a, int argc, const char* const* argv) {
     plainmsg(a, kMsgStdout);
     status = 1;
   }
+  if (a.diagwriter) a.diagwriter->finish();
   return status;
 }
 

@@ -29,7 +29,7 @@ struct MacFrame {
   std::array<std::unique_ptr<char[]>, kMacParams> args;
   std::uint16_t savedpos = 0;
   unsigned long seq = 0;
-  Origin from;  // the call
+  Origin from;  // the call (its columns and macro set by the caller)
 };
 
 class Expansion {
