@@ -227,8 +227,12 @@ void passreset(Assembler& a) {
 int assemble(Assembler& a) {
   Options& o = CommandLine::settings(a);
   if (!a.outputs) nooutputs(o);
-  // A consumer may show the messages where they stand.
+  // A consumer may show the messages where they stand, also those of the
+  // start (a source that cannot be opened).
   if (!a.consumers.empty()) a.diagnose = true;
+  FanOut fan0{&a.passone};
+  for (Sink* s : a.consumers) fan0.add(*s);
+  SinkScope scope0(a, a.consumers.empty() ? static_cast<Sink&>(a.passone) : fan0);
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
   bool listing = !o.nolisting && !o.liststdout;
