@@ -62,6 +62,10 @@ python3 "$here/check.py" fataljson fatal.json || bad "fatal json"
 "$quarl" -l --diagnostics json nosuch > /dev/null 2> nosuch.json
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(not (len(d) == 1 and d[0]["locations"] == [] and d[0]["kind"] == "fatal error"))' nosuch.json ||
   bad "no place, json: $(cat nosuch.json)"
+# --diagnostics without its format is a missing argument.
+"$quarl" -l --diagnostics > /dev/null 2> missing.err
+[ $? = 1 ] && [ "$(cat missing.err)" = "Unknown option or missing argument" ] ||
+  bad "missing format: $(cat missing.err)"
 # A format that is none is refused, before anything is created.
 "$quarl" --diagnostics xml t.z > /dev/null 2> refused.err
 [ $? = 1 ] && [ "$(cat refused.err)" = "Not a diagnostics format \`xml'" ] && [ ! -e t.lst ] ||
