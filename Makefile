@@ -20,6 +20,8 @@ ifeq ($(SANITIZE),1)
 endif
 
 FUZZ_SECONDS ?= 60
+# Where the npm packages of the tests go (the SARIF multitool).
+NPMDIR ?= $(HOME)/.cache/quarl/npm
 
 .PHONY: all deps testdeps configure programs build run install package test asan fuzz layers clean
 
@@ -53,7 +55,16 @@ testdeps: deps
 	  'groff-base command -v groff' \
 	  'strace command -v strace' \
 	  'z80dasm command -v z80dasm' \
+	  'python3 command -v python3' \
+	  'neovim command -v nvim' \
+	  'nodejs command -v node' \
+	  'npm command -v npm' \
 	  | { $(APT_MISSING); }
+	@if [ ! -x $(NPMDIR)/node_modules/.bin/sarif-multitool ]; then \
+	  echo "make: installing the SARIF multitool (npm) in $(NPMDIR)"; \
+	  mkdir -p $(NPMDIR) && npm install --prefix $(NPMDIR) --no-audit --no-fund --loglevel=error \
+	    @microsoft/sarif-multitool@5.7.0 || echo "make: the SARIF multitool could not be installed"; \
+	fi
 
 # A new build folder starts without the tests; `make test` turns them on.
 configure: deps

@@ -66,6 +66,17 @@ constexpr const char* kWarningText[] = {
     "Could replace SLA A with ADD A, A if H and P/V flags unimportant",
 };
 static_assert(sizeof kWarningText / sizeof kWarningText[0] == kWarnings);
+// Each warning's stable name in located diagnostics (--diagnostics), in
+// the order of Warning.
+constexpr const char* kWarningRule[] = {
+    "symbol-length", "non-standard", "jp-to-jr", "ld-a-zero", "rlc-a",
+    "rrc-a",         "rl-a",         "rr-a",     "sla-a",
+};
+static_assert(sizeof kWarningRule / sizeof kWarningRule[0] == kWarnings);
+// The rule of a message that ends the run, and of one that fails it
+// without ending it (an output not written, a macro read past its store).
+constexpr char kRuleFatal[] = "fatal";
+constexpr char kRuleFailure[] = "failure";
 // The rotate hints pick their warning by offset from WarnRlcA, so a text
 // out of step with the enum would name another instruction.
 static_assert(std::string_view(kWarningText[WarnSymbolLength]).starts_with("Symbol length") &&
@@ -103,13 +114,38 @@ class ErrorState {
   // Raises the current line's flag of kind k (saturating: a flag that
   // wrapped to 0 would hide the error).
   void raise(int k, Columns at = {}) {
-    if (errflags_[k] == 0) faults_[k] = at;
+    if (errflags_[k] == 0) {
+      faults_[k] = at;
+      readfaults_ &= ~(1u << k);
+    }
     if (errflags_[k] != UINT8_MAX) ++errflags_[k];
   }
-  void clear(int k) { errflags_[k] = 0; }
+  // The same for a flag the reader raises at the token it is reading (a
+  // number too large), whose columns are that token's for sure: an
+  // action's flag comes once the parser may have read past its operand.
+  void raiseread(int k, Columns at) {
+    const bool first = errflags_[k] == 0;
+    raise(k, at);
+    if (first) readfaults_ |= 1u << k;
+  }
+  bool readfault(int k) const { return readfaults_ >> k & 1u; }
+  void clear(int k) {
+    errflags_[k] = 0;
+    if (k == ErrF) refused_ = {};
+  }
   // The current line's flags go unreported: the line is only listed, not
   // assembled (a stored macro body met again).
-  void dropflags() { errflags_.fill(0); }
+  void dropflags() {
+    errflags_.fill(0);
+    refused_ = {};
+  }
+  // The Format flag raised by a statement's refusal, whose message says
+  // why; kept with the flag for its located diagnostic.
+  void refuse(std::string_view msg, Columns at) {
+    raise(ErrF, at);
+    refused_ = msg;
+  }
+  std::string_view refused() const { return refused_; }
   // One raised flag of kind k counted and cleared; the run fails.
   void count(int k);
   // The run fails, though it may go on to its end.
@@ -125,6 +161,8 @@ class ErrorState {
   friend struct TestPeer;
   FlagSet errflags_{};                                // the current line's flags
   FaultSet faults_{};
+  std::string_view refused_;  // a message constant (messages.h)
+  std::uint16_t readfaults_ = 0;  // by kind: raised by the reader
   std::array<std::uint32_t, kErrKinds> errcounts_{};  // counted in pass 2
   int exitstatus_ = 0;
   // The messages of kinds B to M that pass 1 wrote, each with how often,
@@ -167,6 +205,12 @@ struct DiagLayer {
   // A line that raised no flag is handed on only when some consumer takes
   // every line: pass 1's own writers want only the flagged ones.
   bool everyline = true;
+  // Each message is also handed to the sink as a located Diagnostic (the
+  // formats of --diagnostics, an editor); the run then locates too.
+  bool diagnose = false;
+  // A pass is reading lines: a message without a place of its own stands
+  // at the line being read (the driver sets it around each pass).
+  bool reading = false;
   const Locator* where = nullptr;
 
  private:
@@ -194,6 +238,13 @@ inline std::string_view placetext(const DiagLayer& a) { return a.where ? a.where
 
 // Raises the current line's flag of kind k.
 void errflag(DiagLayer& a, ErrKind k);
+// The same for a flag the reader raises at the token it reads.
+void errflagread(DiagLayer& a, ErrKind k);
+// The same for a flag of another line, whose columns are at.
+inline void errflagat(DiagLayer& a, ErrKind k, Columns at) { a.err.raise(k, at); }
+// Messages go to standard error as text (the default): not under the
+// located formats of --diagnostics, whose writers are sinks.
+inline bool textmessages(const DiagLayer& a) { return a.opt().diagformat == DiagFormat::text; }
 
 // "file:line: warning: text", always with the number of the line the
 // warning belongs to (the reader's current line).
@@ -205,8 +256,10 @@ void warn(DiagLayer& a, Warning w);
 // met it), so each flag has its message once.
 void errmsg(DiagLayer& a, ErrKind k);
 // The same for a line already ended, under the file name and line number
-// given; no source line follows it.
-void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line);
+// given; no source line follows it. Its located form has the host name
+// path, the columns at and the line's text, where the caller kept them.
+void errmsgat(DiagLayer& a, ErrKind k, std::string_view file, long line,
+              std::string_view path = {}, Columns at = {}, std::string_view text = {});
 // Pass 2: one raised flag of kind k, once the line is listed: counted and
 // cleared, and the run fails (the listing writes its error line, errmsg
 // its message).
@@ -254,7 +307,10 @@ inline void checklimit(DiagLayer& a, long long used, long long limit, std::strin
   if (used >= limit) fatal(a, msg);
 }
 // A file that cannot be opened or created: "msg `name'".
-[[noreturn]] void fatalname(DiagLayer& a, std::string_view msg, std::string_view name);
+// stmt: where the statement at fault stood, when its line was listed
+// before (an include).
+[[noreturn]] void fatalname(DiagLayer& a, std::string_view msg, std::string_view name,
+                            const StatementAt& stmt = {});
 // A command-line refusal: the message alone.
 [[noreturn]] void fatalmsg(DiagLayer& a, std::string_view msg);
 // The same for an argument at fault, named as it was given: "msg `arg'".

@@ -50,6 +50,7 @@ constexpr char kMsgObjectWrite[] = "Cannot write binary file";
 constexpr char kMsgBadOption[] = "Unknown option or missing argument";
 constexpr char kMsgBadArgument[] = "Missing, extra or mispositioned argument";
 constexpr char kMsgNameTooLong[] = "File name too long";
+constexpr char kMsgDiagFormat[] = "Not a diagnostics format";
 constexpr char kMsgNoSource[] = "Cannot open source file";
 constexpr char kMsgSourceRead[] = "Cannot read source file";
 constexpr char kMsgNoObject[] = "Cannot create binary file";

@@ -25,6 +25,9 @@ struct Define {
 // a tool reads: z80dasm's and openMSX's equ lines, the CP/M .SYM file of
 // LINK-80 that SID, ZSID and Z8E load, WinAPE's, Caprice32's, NoICE's.
 enum class SymFormat : std::uint8_t { equ, link80, winape, caprice, noice };
+// How messages go to standard error (--diagnostics): as the text of each
+// message (the default), or located, in the forms editors and tools read.
+enum class DiagFormat : std::uint8_t { text, gnu, json, sarif };
 
 struct Options {
   bool objout = true;
@@ -59,6 +62,7 @@ struct Options {
   std::string symname;               // --sym: the debugger's symbol file
   SymFormat symformat = SymFormat::equ;  // --sym-format
   std::string sldname;               // --sld: the source-line map
+  DiagFormat diagformat = DiagFormat::text;
 };
 
 }  // namespace quarl

@@ -55,4 +55,47 @@ StatementColumns statementcolumns(std::string_view text) {
   return s;
 }
 
+Columns statementspan(std::string_view text) {
+  const StatementColumns s = statementcolumns(text);
+  Columns span{};
+  for (Columns c : {s.label, s.operation, s.operands}) {
+    if (c.start == 0) continue;
+    if (span.start == 0) span.start = c.start;
+    span.end = c.end;
+  }
+  return span;
+}
+
+WideColumns widecolumns(std::string_view text, Columns bytes) {
+  WideColumns w;
+  int chars = 0, shown = 0;
+  // Columns before each byte: a byte that continues a UTF-8 sequence
+  // stands in its first byte's column.
+  auto at = [&](std::size_t byte, int& c, int& s) {
+    if (byte == static_cast<std::size_t>(bytes.start - 1)) c = chars + 1, s = shown + 1;
+    if (byte == static_cast<std::size_t>(bytes.end - 1)) w.end = chars + 1, w.shownend = shown + 1;
+  };
+  if (bytes.start <= 0) return w;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    at(i, w.start, w.shownstart);
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c & 0xC0) == 0x80) continue;
+    ++chars;
+    shown = c == '\t' ? (shown / 8 + 1) * 8 : shown + 1;
+  }
+  return w;
+}
+
+StatementAt statementat(std::string_view text) {
+  const Columns at = operationspan(text);
+  return {at, widecolumns(text, at)};
+}
+
+Columns operationspan(std::string_view text) {
+  const Columns span = statementspan(text);
+  const int start = statementcolumns(text).operation.start;
+  return start ? Columns{start, span.end} : span;
+}
+
 }  // namespace quarl

@@ -22,6 +22,23 @@ struct Columns {
   int end = 0;
 };
 
+// Byte columns of a text as characters (a UTF-8 sequence counts one) in
+// start and end, and the same with tabs out to the next multiple of 8 in
+// shownstart and shownend: what editors count, and what a terminal shows.
+struct WideColumns {
+  int start = 0, end = 0;
+  int shownstart = 0, shownend = 0;
+};
+WideColumns widecolumns(std::string_view text, Columns bytes);
+
+// Where a statement stands on its line, for the steps of a chain: from
+// its operation to the end of its operands, in bytes and wide.
+struct StatementAt {
+  Columns at;
+  WideColumns wide;
+};
+StatementAt statementat(std::string_view text);
+
 // A step of the way to a line: the include line that opened its file, or
 // the macro call whose body it comes from, outermost first.
 struct Origin {
@@ -33,6 +50,13 @@ struct Origin {
   // symbol file brought in).
   std::string bodypath;
   long bodyline = 0;
+  // Kept only while the run locates (DiagLayer::locate): the host name of
+  // the file that holds the line, the statement's columns on it, and the
+  // macro a call names.
+  std::string path;
+  Columns at;
+  WideColumns wide;  // at, as characters and on the screen
+  std::string name;
 };
 
 // Where reading stands, as the source reader tells it. Messages and
@@ -98,6 +122,8 @@ struct LineRecord {
   const Locator* where = nullptr;  // for the chain, asked only by who needs it
   // The file and line are another line's (an if left open, reported at
   // the pass's end): its messages name them, with no text under them.
+  // The text is that line's as far as it was read, kept only while the
+  // run locates (else empty).
   bool placed = false;
 
   bool anyflag() const { return flags && anyraised(*flags); }
@@ -110,6 +136,12 @@ struct StatementColumns {
   Columns label, operation, operands;
 };
 StatementColumns statementcolumns(std::string_view text);
+// The statement as a whole: from its first field to the end of its last;
+// none for a line without one.
+Columns statementspan(std::string_view text);
+// The statement without its label: from the operation to the end of the
+// operands (the whole statement where it has no operation).
+Columns operationspan(std::string_view text);
 
 // A symbol defined (label, equ, defl, -D) or used in an expression.
 struct SymbolEvent {
@@ -136,6 +168,47 @@ struct MessageEvent {
   long line = 0;
   bool warning = false;
   bool fatal = false;  // the run ends with it
+};
+
+// A place in a file, as a located diagnostic gives it.
+struct Place {
+  std::string_view file;  // as messages name it; empty: no place
+  std::string_view path;  // the host name of the file opened
+  long line = 0;
+  Columns at;             // none: the line as a whole
+  WideColumns wide;       // at, as characters and on the screen
+};
+
+// One step of the chain a diagnostic comes from, innermost first: the
+// macro call whose expansion it is in, or the include line of its file.
+struct Note {
+  Origin::Kind kind = Origin::Kind::include;
+  std::string_view macro;  // the macro a call names
+  Place at;
+};
+
+// One message of the run with its place, for whoever shows messages other
+// than as the text on standard error (--diagnostics, an editor).
+struct Diagnostic {
+  enum class Severity : std::uint8_t {
+    error,    // counted, or a run that fails
+    warning,  // changes nothing
+    fatal,    // the run ends with it
+  } severity = Severity::error;
+  // The kind's stable name, the same in every run: the error letter ("U"),
+  // a warning's name ("jp-to-jr"), "fatal" or "failure".
+  std::string_view rule;
+  // The message as standard error gives it: "Undeclared error", "Cannot
+  // open include file `x.z'".
+  std::string_view message;
+  // Why, where the message alone does not say: a refused statement's own
+  // message ("statement error") for its Format error.
+  std::string_view detail;
+  // What is at fault, as the line shows it: the name undeclared, the value
+  // out of range (the operands), the token an error was met at.
+  std::string_view subject;
+  Place at;  // file empty: a message with no place
+  std::vector<Note> notes;
 };
 
 class Sink {
@@ -169,6 +242,9 @@ class Sink {
   // A fatal end stops on text, the line read so far. always: also when
   // the listing goes to standard output.
   virtual void fatalline(std::string_view text, bool always) { (void)text, (void)always; }
+  // A message with its place; told only while the run diagnoses
+  // (DiagLayer::diagnose), after message().
+  virtual void diagnostic(const Diagnostic& d) { (void)d; }
 };
 
 // Several sinks behind one, each given every event in the order added.
@@ -216,6 +292,9 @@ class FanOut final : public Sink {
   }
   void fatalline(std::string_view text, bool always) override {
     for (Sink* s : sinks_) s->fatalline(text, always);
+  }
+  void diagnostic(const Diagnostic& d) override {
+    for (Sink* s : sinks_) s->diagnostic(d);
   }
 
  private:

@@ -5,7 +5,10 @@
 // fuzzer can assemble many sources in one process.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "diagnostics/formats.h"
 
 #include "driver/options.h"
 #include "output/debugfiles.h"
@@ -27,6 +30,7 @@ class PassOneWriters final : public Sink {
   void lineend(const LineRecord& r) override;
   void title(std::string_view text) override;
   void fatalline(std::string_view text, bool always) override;
+  void diagnostic(const Diagnostic& d) override;
 
  private:
   Assembler& a_;
@@ -44,6 +48,7 @@ class PassTwoWriters final : public Sink {
   void title(std::string_view text) override;
   void filebanner(std::string_view name, const LineRecord& at) override;
   void fatalline(std::string_view text, bool always) override;
+  void diagnostic(const Diagnostic& d) override;
 
  private:
   Assembler& a_;
@@ -66,6 +71,9 @@ struct Assembler : OutputLayer {
   // Consumers an embedding adds: each gets both passes' events, after the
   // run's own writers (pass tells which pass).
   std::vector<Sink*> consumers;
+  // The writer of the located messages (--diagnostics other than text),
+  // told by both passes' writers and before them; finish() at the end.
+  std::unique_ptr<DiagnosticWriter> diagwriter;
 
   // The files for debuggers (--sym, --sld), created with the object and
   // written at the run's end; empty when not asked for.
@@ -89,6 +97,10 @@ inline void PassOneWriters::fatalline(std::string_view text, bool always) {
   a_.listing.fatalline(text, always);
 }
 
+inline void PassOneWriters::diagnostic(const Diagnostic& d) {
+  if (a_.diagwriter) a_.diagwriter->diagnostic(d);
+}
+
 inline void PassTwoWriters::line(const LineRecord& r) {
   a_.listing.line(r);
   a_.object.line(r);
@@ -109,6 +121,10 @@ inline void PassTwoWriters::filebanner(std::string_view name, const LineRecord& 
 }
 inline void PassTwoWriters::fatalline(std::string_view text, bool always) {
   a_.listing.fatalline(text, always);
+}
+
+inline void PassTwoWriters::diagnostic(const Diagnostic& d) {
+  if (a_.diagwriter) a_.diagwriter->diagnostic(d);
 }
 
 }  // namespace quarl

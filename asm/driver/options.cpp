@@ -78,6 +78,7 @@ constexpr LongOption kLongOptions[] = {
     {"--sym", kOptSym},
     {"--sym-format", kOptSymFormat},
     {"--sld", kOptSld},
+    {"--diagnostics", kOptDiagnostics},
 };
 
 constexpr struct {
@@ -187,6 +188,29 @@ void setsymformat(Assembler& a, const char* word) {
   CommandLine::settings(a).symformat = *f;
 }
 
+// --diagnostics: the form of the messages on standard error, and the
+// writer of the located ones, which takes every message from here on.
+void setdiagformat(Assembler& a, std::string_view name) {
+  constexpr struct {
+    std::string_view name;
+    DiagFormat format;
+  } kFormats[] = {{"text", DiagFormat::text},
+                  {"gnu", DiagFormat::gnu},
+                  {"json", DiagFormat::json},
+                  {"sarif", DiagFormat::sarif}};
+  for (const auto& f : kFormats) {
+    if (f.name != name) continue;
+    std::string_view version = kVersionLine;
+    version = version.substr(version.find(' ') + 1);
+    version = version.substr(0, version.find('\n'));
+    a.diagwriter = diagnosticwriter(f.format, a.errout, ToolInfo{"quarl", version, workingdir()});
+    CommandLine::settings(a).diagformat = f.format;
+    a.diagnose = a.diagwriter != nullptr;
+    return;
+  }
+  fatalmsg(a, kMsgDiagFormat, name);
+}
+
 // Applies one option letter; false for a letter without an entry.
 bool applyopt(Options& o, int letter, const char* value) {
   switch (letter) {
@@ -278,6 +302,8 @@ CommandResult commandline(Assembler& a, int argc, const char* const* argv) {
       adddefine(a, s.optvalue);
     else if (letter == kOptSymFormat)
       setsymformat(a, s.optvalue);
+    else if (letter == kOptDiagnostics)
+      setdiagformat(a, s.optvalue);
     else if (!applyopt(o, letter, s.optvalue))
       fatalmsg(a, kMsgBadOption);
   }

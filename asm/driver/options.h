@@ -38,7 +38,7 @@ int scanopt(int argc, const char* const* argv, const char* optstring, OptScanner
 // The options beyond the letters of kOptString, spelt as the other
 // assemblers spell them: -I DIR or -IDIR and -D NAME[=VALUE] or
 // -DNAME[=VALUE] (also after grouped letters, as in -bIinc), and the long
-// words --MD, --sym, --sym-format and --sld, each with its value as the
+// words --MD, --sym, --sym-format, --sld and --diagnostics, each with its value as the
 // next argument or after '=' (--sym=FILE), never empty. Returns 'I', 'D',
 // one of the kOpt codes, ':' for a missing value, or 0 when the scanner
 // does not stand on one of them (scanopt goes on from there). None was
@@ -47,6 +47,8 @@ constexpr int kOptDeps = 0x100;
 constexpr int kOptSym = 0x101;
 constexpr int kOptSymFormat = 0x102;
 constexpr int kOptSld = 0x103;
+// --diagnostics FORMAT or --diagnostics=FORMAT, read the same way.
+constexpr int kOptDiagnostics = 0x104;
 int scanext(int argc, const char* const* argv, OptScanner& s);
 
 // The layout --sym-format names; none for a word that is no layout.

@@ -195,6 +195,19 @@ class SinkScope {
   Sink* saved_;
 };
 
+// While a pass reads its lines, a message without a place of its own is
+// at the line being read; before and after, it has none.
+class ReadingScope {
+ public:
+  explicit ReadingScope(DiagLayer& a) : a_(a) { a.reading = true; }
+  ~ReadingScope() { a_.reading = false; }
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+ private:
+  DiagLayer& a_;
+};
+
 // An embedding that writes no output: nothing is created, the run is the
 // same.
 void nooutputs(Options& o) {
@@ -213,7 +226,7 @@ Sink& passsink(Assembler& a, int pass, FanOut& f) {
   const bool linemap = pass == 2 && a.sldout;
   // The line map places each name where pass 2 defines it.
   a.tellnames = !a.consumers.empty() || linemap;
-  a.locate = a.tellnames;
+  a.locate = a.tellnames || a.diagnose;
   a.everyline = pass == 2 || !a.consumers.empty();
   if (a.consumers.empty() && !linemap) return own;
   f = FanOut{&own};
@@ -275,6 +288,12 @@ void passreset(Assembler& a) {
 int assemble(Assembler& a) {
   Options& o = CommandLine::settings(a);
   if (!a.outputs) nooutputs(o);
+  // A consumer may show the messages where they stand, also those of the
+  // start (a source that cannot be opened).
+  if (!a.consumers.empty()) a.diagnose = true;
+  FanOut fan0{&a.passone};
+  for (Sink* s : a.consumers) fan0.add(*s);
+  SinkScope scope0(a, a.consumers.empty() ? static_cast<Sink&>(a.passone) : fan0);
   if (!opensource(a, o.srcname)) fatalname(a, kMsgNoSource, o.srcname);
 
   bool listing = !o.nolisting && !o.liststdout;
@@ -297,8 +316,11 @@ int assemble(Assembler& a) {
   SinkScope scope1(a, passsink(a, 1, fan1));
   try {
     passreset(a);
-    parsepass(a);
-    passend(a);
+    {
+      ReadingScope reading(a);
+      parsepass(a);
+      passend(a);
+    }
     refuseinputs(a);
     objstart(a);
   } catch (const FatalExit&) {
@@ -316,8 +338,11 @@ int assemble(Assembler& a) {
   FanOut fan2;
   SinkScope scope2(a, passsink(a, 2, fan2));
   try {
-    parsepass(a);
-    passend(a);
+    {
+      ReadingScope reading(a);
+      parsepass(a);
+      passend(a);
+    }
     // Pass 2 may have opened an input that pass 1 did not.
     refuseinputs(a);
   } catch (const FatalExit&) {
@@ -376,6 +401,7 @@ int quarlmain(Assembler& a, int argc, const char* const* argv) {
     plainmsg(a, kMsgStdout);
     status = 1;
   }
+  if (a.diagwriter) a.diagwriter->finish();
   return status;
 }
 

@@ -104,9 +104,18 @@ BodyEnd readbody(MacroLayer& a, bool store) {
 struct DefPlace {
   std::string file;
   long line = 0;
+  std::string path;  // while the run locates: the host name, the
+  std::string text;  // line's text
 };
 
-DefPlace defplace(const MacroLayer& a) { return {std::string(placefile(a)), placeline(a)}; }
+DefPlace defplace(const MacroLayer& a) {
+  DefPlace def{std::string(placefile(a)), placeline(a), {}, {}};
+  if (a.locate) {
+    def.path = a.src.current().path;
+    def.text = placetext(a);
+  }
+  return def;
+}
 
 // A body has been read. Pass 1 notes where it ended, for pass 2, and
 // reports a body that the input ended (the rest of the program went into
@@ -115,7 +124,7 @@ DefPlace defplace(const MacroLayer& a) { return {std::string(placefile(a)), plac
 // line as pass 2 lists it).
 void bodydone(MacroLayer& a, const BodyEnd& end, const DefPlace& def) {
   a.mac.bodyread(a.pass2 != 0, end);
-  if (!a.pass2 && !end.endm) errmsgat(a, ErrB, def.file, def.line);
+  if (!a.pass2 && !end.endm) errmsgat(a, ErrB, def.file, def.line, def.path, statementspan(def.text), def.text);
 }
 
 }  // namespace
@@ -213,12 +222,17 @@ void callready(MacroLayer& a, Item* name) {
   a.mac.argcount_ = 0;
 }
 
-void callenter(MacroLayer& a, Item* name) {
+void callenter(MacroLayer& a, Item* name, const StatementAt& at) {
   MacroState& m = a.mac;
   if (a.tellnames) a.sink->macro(MacroEvent{false, name->name(), placefile(a), placeline(a)});
   m.pending_->seq = m.callseq_++;
   const auto source = m.sources_.find(static_cast<std::uint16_t>(name->value()));
   if (source != m.sources_.end()) m.pending_->source = &source->second;
+  if (a.locate) {
+    m.pending_->from.name = name->name();
+    m.pending_->from.at = at.at;
+    m.pending_->from.wide = at.wide;
+  }
   pushbody(a, std::move(m.pending_), static_cast<std::uint16_t>(name->value()));
 }
 

@@ -39,7 +39,7 @@ void callstart(MacroLayer& a, bool atstart);
 void callrefused(MacroLayer& a);
 void argument(MacroLayer& a, const char* text);
 void callready(MacroLayer& a, Item* name);
-void callenter(MacroLayer& a, Item* name);
+void callenter(MacroLayer& a, Item* name, const StatementAt& at = {});
 }  // namespace macroactions
 
 class MacroState {
@@ -69,7 +69,7 @@ class MacroState {
   friend void macroactions::callrefused(MacroLayer& a);
   friend void macroactions::argument(MacroLayer& a, const char* text);
   friend void macroactions::callready(MacroLayer& a, Item* name);
-  friend void macroactions::callenter(MacroLayer& a, Item* name);
+  friend void macroactions::callenter(MacroLayer& a, Item* name, const StatementAt& at);
 
  private:
   friend struct TestPeer;
@@ -146,7 +146,7 @@ void argument(MacroLayer& a, const char* text);
 // The call line has been read: the arguments are complete.
 void callready(MacroLayer& a, Item* name);
 // Once the call line is listed: the reader starts on the body.
-void callenter(MacroLayer& a, Item* name);
+void callenter(MacroLayer& a, Item* name, const StatementAt& at);
 
 }  // namespace macroactions
 

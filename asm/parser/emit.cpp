@@ -84,20 +84,23 @@ void listline(ParseLayer& a, bool forced) {
   endline(a.src);
 }
 
-void errorat(ParseLayer& a, ErrKind k, std::string_view file, long line) {
+void errorat(ParseLayer& a, ErrKind k, std::string_view file, long line, std::string_view path,
+             std::string_view text) {
   // Raised first: a flagged line is listed where listoff or an expansion
   // would hide a clean one.
-  errflag(a, k);
+  errflagat(a, k, operationspan(text));
   LineRecord r = linerecord(a, LineRecord::Kind::flags);
   r.file = file;
+  r.path = path;
   r.line = line;
+  r.text = text;
   r.placed = true;
   handline(a, r);
 }
 
 void passend(ParseLayer& a) {
   handline(a, linerecord(a, LineRecord::Kind::flags));
-  if (std::optional<IfPlace> open = condend(a.cond)) errorat(a, ErrB, open->file, open->line);
+  if (std::optional<IfPlace> open = condend(a.cond)) errorat(a, ErrB, open->file, open->line, open->path, open->text);
 }
 
 }  // namespace quarl

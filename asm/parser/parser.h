@@ -213,7 +213,8 @@ void handline(ParseLayer& a, const LineRecord& r);
 // An error that belongs to a line already ended (an if left open when a
 // pass ends): raised, and handed on under the file name and line number
 // given, as that line's flag of kind k would have been.
-void errorat(ParseLayer& a, ErrKind k, std::string_view file, long line);
+void errorat(ParseLayer& a, ErrKind k, std::string_view file, long line,
+             std::string_view path = {}, std::string_view text = {});
 
 // End of a pass: flags still raised (the input ended inside a statement)
 // handed on under no line, then an if still open: a Balance error at the

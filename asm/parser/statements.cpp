@@ -174,6 +174,8 @@ std::string includename(const char* text) {
 }  // namespace
 
 void argpseudo(ParseLayer& a, int op, const char* text) {
+  // The line is ended by the listing; an include's place is kept first.
+  const StatementAt at = a.locate && op == 3 ? statementat(linetext(a.src)) : StatementAt{};
   listline(a);
   switch (op) {
     case 0: {  // title
@@ -191,7 +193,7 @@ void argpseudo(ParseLayer& a, int op, const char* text) {
       setwsym(a.stmt, text);
       break;
     case 3:  // include, read
-      pushsource(a, includename(text));
+      pushsource(a, includename(text), at);
       break;
   }
 }
@@ -362,8 +364,10 @@ void macredefined(ParseLayer& a) {
 
 void maccall(ParseLayer& a, Item* name) {
   callready(a, name);
+  // The line is ended by the listing; the call's place is kept first.
+  const StatementAt at = a.locate ? statementat(linetext(a.src)) : StatementAt{};
   listcode(a, a.stmt.loccnt());
-  callenter(a, name);
+  callenter(a, name, at);
 }
 
 void stmterror(ParseLayer& a, int lookahead, int empty) {

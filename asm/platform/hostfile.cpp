@@ -274,4 +274,14 @@ int TextReader::crlf() {
   return '\n';
 }
 
+std::string workingdir() {
+  std::string dir(256, '\0');
+  while (!getcwd(dir.data(), dir.size())) {
+    if (errno != ERANGE) return ".";
+    dir.resize(dir.size() * 2);
+  }
+  dir.resize(std::char_traits<char>::length(dir.c_str()));
+  return dir;
+}
+
 }  // namespace quarl

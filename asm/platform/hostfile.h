@@ -87,6 +87,9 @@ struct FileId {
 FileId fileid(std::string_view name);
 FileId fileid(std::FILE* f);
 
+// The working directory, by its absolute name; "." when it cannot be had.
+std::string workingdir();
+
 // A host path's directory ("." when it names none, "/" for the root's
 // files) and its last part; name in the directory of path.
 std::string dirof(const std::string& path);

@@ -11,7 +11,14 @@ void checklevel(SourceLayer& a) {
 }
 
 // Where the if being read stands.
-IfPlace here(SourceLayer& a) { return IfPlace{std::string(a.src.current().name), curline(a.src)}; }
+IfPlace here(SourceLayer& a) {
+  IfPlace place{std::string(a.src.current().name), curline(a.src), {}, {}};
+  if (a.locate) {
+    place.path = a.src.current().path;
+    if (!expanding(a)) place.text = linetext(a.src);
+  }
+  return place;
+}
 
 }  // namespace
 
@@ -50,7 +57,7 @@ void condelse(CondState& c) {
 void condelse(SourceLayer& a) {
   CondState& c = a.cond;
   condelse(c);
-  if (c.condtop_ == 0 && skipping(c)) c.baseelse_ = IfPlace{a.src.current().name, curline(a.src)};
+  if (c.condtop_ == 0 && skipping(c)) c.baseelse_ = here(a);
 }
 
 bool condendif(CondState& c) {

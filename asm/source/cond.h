@@ -21,6 +21,11 @@ constexpr int kIfRecords = 1024;  // if outcomes recorded in pass 1
 struct IfPlace {
   std::string file;
   long line = 0;
+  // While the run locates: the host name of the file, and the line's text
+  // as far as it was read (none inside an expansion, whose text is not
+  // the file's).
+  std::string path;
+  std::string text;
 };
 
 class CondState {

@@ -51,7 +51,18 @@ int macinput(SourceLayer& a) {
 void pushbody(SourceLayer& a, std::unique_ptr<MacFrame> frame, std::uint16_t start) {
   Expansion& e = a.exp;
   frame->savedpos = e.readpos_;
-  frame->from = Origin{Origin::Kind::call, std::string(placefile(a)), placeline(a), {}, 0};
+  Origin from;
+  from.kind = Origin::Kind::call;
+  from.file = placefile(a);
+  from.line = placeline(a);
+  if (a.locate) {
+    // The caller's: where the call stood, and the macro it names.
+    from.path = a.src.current().path;
+    from.at = frame->from.at;
+    from.wide = frame->from.wide;
+    from.name = std::move(frame->from.name);
+  }
+  frame->from = std::move(from);
   e.framestack_[e.macdepth_++] = std::move(frame);
   enterinput(a.src, Input::body);
   e.readpos_ = start;

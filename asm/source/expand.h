@@ -42,7 +42,7 @@ struct MacFrame {
   bool atlinestart = true;
   std::uint16_t savedpos = 0;
   unsigned long seq = 0;
-  Origin from;  // the call
+  Origin from;  // the call (its columns and macro set by the caller)
 };
 
 class Expansion {

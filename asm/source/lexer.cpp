@@ -124,7 +124,7 @@ int readnumber(SourceLayer& a, int c) {
       // Nothing that can be a digit follows: keep that character for the
       // statement (a newline still ends it) and make the number invalid.
       pushback(a.src, c);
-      errflag(a, ErrI);
+      errflagread(a, ErrI);
       return numlit(a, 0);
     }
   }
@@ -144,7 +144,7 @@ int readnumber(SourceLayer& a, int c) {
 int numbertoken(SourceLayer& a, StrBuf& num, bool hex) {
   if (hex) num.put('h');
   NumValue v = numvalue(num.text());
-  if (v.error) errflag(a, *v.error);
+  if (v.error) errflagread(a, *v.error);
   return numlit(a, v.value);
 }
 
@@ -159,7 +159,7 @@ int readstring(SourceLayer& a, int quote) {
         break;
       }
     } else if (c == '\n' || c == 0) {
-      errflag(a, ErrB);
+      errflagread(a, ErrB);
       pushback(a.src, c);
       break;
     }

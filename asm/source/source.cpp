@@ -151,7 +151,7 @@ int skiprest(SourceLayer& a, int c) {
   return '\n';
 }
 
-void pushsource(SourceLayer& a, std::string name) {
+void pushsource(SourceLayer& a, std::string name, const StatementAt& at) {
   SourceState& src = a.src;
   checklimit(a, src.depth_ + 1, kSourceFiles, kMsgTooManyIncludes);
   slashfix(name);
@@ -159,14 +159,22 @@ void pushsource(SourceLayer& a, std::string name) {
   // Messages and banners name the file as the source does, wherever it
   // was found: the listing does not change with the build's directories.
   std::string found;
-  if (!file.open(searchread(a, name, &found))) fatalname(a, kMsgNoInclude, name);
+  if (!file.open(searchread(a, name, &found))) fatalname(a, kMsgNoInclude, name, at);
   // A read that fails later ends the run too: it is no end of file, and
   // the file did open.
   file.onfailure([&a, name] { fatalname(a, kMsgIncludeRead, name); });
   file.skipbom();
   a.src.noteinput(a.files->id(file.stream()));
   if (a.pass2) a.sink->filebanner(name, linerecord(a, LineRecord::Kind::text));
-  Origin from{Origin::Kind::include, std::string(placefile(a)), placeline(a), {}, 0};
+  Origin from;
+  from.kind = Origin::Kind::include;
+  from.file = placefile(a);
+  from.line = placeline(a);
+  if (a.locate) {
+    from.path = a.src.current().path;
+    from.at = at.at;
+    from.wide = at.wide;
+  }
   if (src.listoff_) src.entry().listoffmark = true;
   if (a.opt().noinclist) src.listoff_ = true;
   SourceEntry& e = src.srcstack_[++src.depth_];

@@ -83,7 +83,7 @@ class SourceState {
   friend long curline(const SourceState& src);
   friend bool atnul(const SourceState& src);
   friend int lineput(SourceLayer& a, int c);
-  friend void pushsource(SourceLayer& a, std::string name);
+  friend void pushsource(SourceLayer& a, std::string name, const StatementAt& at);
   friend bool opensource(SourceLayer& a, std::string_view name);
   friend void rewindsource(SourceState& src);
   friend void srcpassstart(SourceState& src);
@@ -200,7 +200,8 @@ int lineput(SourceLayer& a, int c);
 
 // Opens an include file and makes it current (name is slashfixed in place);
 // it is looked for in the working directory, then along -I (searchread).
-void pushsource(SourceLayer& a, std::string name);
+// at: where the include statement stood, kept while the run locates.
+void pushsource(SourceLayer& a, std::string name, const StatementAt& at = {});
 
 // Makes the main file entry 0; false when it cannot be opened.
 bool opensource(SourceLayer& a, std::string_view name);
