@@ -51,11 +51,16 @@ bool isinput(const Assembler& a, const FileId& id) {
 // already writes is written through that stream, in order with the rest
 // of what goes there; opened a second time it would write over it.
 // text: the output is text (the listing, Intel hex), with the host's line
-// ends.
+// ends. A binary object through a standard stream has that stream pass
+// bytes as they are, where the host's text mode would change them; the
+// text that shares it then has its lines end in LF alone.
 OutputFile openoutput(Assembler& a, const std::string& name, bool text) {
   FileId id = a.files->id(name);
-  if (samefile(id, fileid(a.out))) return OutputFile::borrowed(a.out, id);
-  if (samefile(id, fileid(a.errout))) return OutputFile::borrowed(a.errout, id);
+  for (std::FILE* f : {a.out, a.errout}) {
+    if (!samefile(id, fileid(f))) continue;
+    if (!text) setbinary(f);
+    return OutputFile::borrowed(f, id);
+  }
   return text ? a.files->createtext(name) : a.files->create(name);
 }
 

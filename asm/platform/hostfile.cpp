@@ -43,7 +43,8 @@ bool closefile(FilePtr f) {
 }
 
 bool samefile(const FileId& a, const FileId& b) {
-  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
+  const bool samedev = a.dev == b.dev || a.dev == kAnyDevice || b.dev == kAnyDevice;
+  if (a.exists && b.exists) return samedev && a.ino == b.ino;
   return !a.place.empty() && a.place == b.place;
 }
 

@@ -91,6 +91,11 @@ bool openstdstreams();
 // and, for an identity taken from a name, the place the name leads to (its
 // directory's real path and its last part, links followed), which tells
 // two names for one output that does not exist yet.
+// A dev of kAnyDevice is a device (volume) not known, which matches any:
+// Wine knows no volume for the standard streams a Linux shell hands a
+// Windows program, though it knows their files' numbers. No POSIX file
+// system has device number 0 and no Windows volume serial number 0.
+constexpr unsigned long long kAnyDevice = 0;
 struct FileId {
   bool exists = false;
   unsigned long long dev = 0, ino = 0;

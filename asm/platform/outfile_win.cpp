@@ -39,6 +39,23 @@ std::string tempname(const std::string& path, unsigned n) {
   return beside(path, name);
 }
 
+// Renames from over to, in one step. Windows refuses to rename over a
+// file that is open, however it was shared: another run that has just put
+// its own file there holds it open until it closes it, and a run that is
+// starting opens it to learn its identity. Such a refusal is tried again
+// for a while (a run lasts milliseconds) before it counts.
+bool renameover(const std::wstring& from, const std::wstring& to) {
+  constexpr int kTries = 100;
+  constexpr DWORD kPauseMs = 10;
+  for (int i = 0;; ++i) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD why = GetLastError();
+    if (i == kTries || (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION))
+      return false;
+    Sleep(kPauseMs);
+  }
+}
+
 // A temporary file beside the name, marked to go when the run ends,
 // renamed over the name when committed.
 class TempPlace final : public OutputFile::Place {
@@ -56,7 +73,7 @@ class TempPlace final : public OutputFile::Place {
       if (!SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) return false;
     }
     if (!removeonclose(h, false)) return false;
-    if (!MoveFileExW(widen(temp_).c_str(), widen(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!renameover(widen(temp_), widen(path_))) {
       removeonclose(h, true);
       return false;
     }
