@@ -154,6 +154,7 @@ test-windows: windows testconfigure
 	  'wine64 test -x /usr/lib/wine/wine64' \
 	  | { $(APT_MISSING); }
 	cmake --build $(BUILD) -j $(JOBS) --target caserunner traprun emutest
+	cmake --build $(WINBUILD) -j $(JOBS) --target unit_files
 	bash tests/windows/run.sh $(WINBUILD) $(BUILD) .
 
 clean:

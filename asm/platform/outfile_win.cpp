@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/winhost.h"
 
@@ -39,12 +40,35 @@ std::string tempname(const std::string& path, unsigned n) {
   return beside(path, name);
 }
 
-// Renames from over to, in one step. Windows refuses to rename over a
-// file that is open, however it was shared: another run that has just put
-// its own file there holds it open until it closes it, and a run that is
-// starting opens it to learn its identity. Such a refusal is tried again
-// for a while (a run lasts milliseconds) before it counts.
-bool renameover(const std::wstring& from, const std::wstring& to) {
+// Renames the file of h (named from) over to, in one step. Windows 10 on
+// NTFS does it as POSIX does, over a file that others hold open (when they
+// let it be deleted, as this program's inputs do): their handles keep the
+// older file. Elsewhere (older systems, other file systems, Wine) a rename
+// over an open file is refused, however it was shared: another run that
+// has just put its own file there holds it open until it closes it, and a
+// run that is starting opens it to learn its identity. Such a refusal is
+// tried again for a while (a run lasts milliseconds) before it counts.
+// FileRenameInfoEx, which the headers name only for a newer Windows than
+// the program needs.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+bool renameover(HANDLE h, const std::wstring& from, const std::wstring& to) {
+  const DWORD n = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  if (n != 0 && GetFullPathNameW(to.c_str(), n, full.data(), nullptr) == n - 1) {
+    full.resize(n - 1);
+    const std::size_t bytes = full.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buf(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buf.data());
+    // Flags shares its place with ReplaceIfExists, which older headers name.
+    const DWORD flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    std::memcpy(buf.data(), &flags, sizeof flags);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, full.data(), bytes);
+    if (SetFileInformationByHandle(h, kFileRenameInfoEx, info, static_cast<DWORD>(buf.size())))
+      return true;
+  }
   constexpr int kTries = 100;
   constexpr DWORD kPauseMs = 10;
   for (int i = 0;; ++i) {
@@ -73,7 +97,7 @@ class TempPlace final : public OutputFile::Place {
       if (!SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) return false;
     }
     if (!removeonclose(h, false)) return false;
-    if (!renameover(widen(temp_), widen(path_))) {
+    if (!renameover(h, widen(temp_), widen(path_))) {
       removeonclose(h, true);
       return false;
     }

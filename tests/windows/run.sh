@@ -3,11 +3,13 @@
 # of tests/cases through the case runner, whose --crlf reads each expected
 # text with the CR LF line ends of Windows (the hex dumps of binary
 # outputs stay exact), and the end-to-end scripts, whose comparisons of
-# text do the same with QUARL_TEXT_CRLF=1 (tests/hosttext.sh). What cannot
+# text do the same with QUARL_TEXT_CRLF=1 (tests/hosttext.sh), and the
+# platform's contract tests built for Windows. What cannot
 # apply to Windows is in tests/windows/skip, each with its reason.
 #   run.sh WINDOWS-BUILD HOST-BUILD REPOSITORY
-# WINDOWS-BUILD holds asm/quarl.exe and stamp/stampgen.exe and gets the
-# Wine prefix (wine/prefix, made once); HOST-BUILD is a build of the tests
+# WINDOWS-BUILD holds asm/quarl.exe and stamp/stampgen.exe (and, when
+# built, tests/windows/unit_files.exe) and gets the Wine prefix
+# (wine/prefix, made once); HOST-BUILD is a build of the tests
 # for this machine, with tests/caserunner, tests/traprun and tests/emutest.
 # Ends with "N passed, N failed, N skipped"; the status is 1 when one failed.
 set -uo pipefail
@@ -33,7 +35,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >/dev/null 2>&1 || { echo "run.sh: wineboot failed"; exit 2; }
 fi
 # One server for every run, ended with the tests: each program then starts
-# in a fifth of a second instead of a second or more.
+# in a fifth of a second instead of a second or more, and none races a
+# server that is ending. A server still running for the prefix (wineboot's
+# lingers a few seconds) would not become persistent: it is waited for.
+wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null' EXIT
 
@@ -85,6 +90,29 @@ for dir in "${cases[@]}"; do
     failures+=("case/$name:$logs/case-$name.log")
   fi
 done
+
+# The platform's contract tests, built for Windows (unit_files.exe): each
+# test counts, less those in the skip list as unit/SUITE.NAME.
+unit=$win/tests/windows/unit_files.exe
+if [ -f "$unit" ]; then
+  filter=""
+  for name in "${!skip[@]}"; do
+    [ "${name#unit/}" != "$name" ] && filter+=":${name#unit/}"
+  done
+  log=$logs/unit-files.log
+  (cd "$logs" && wine "$unit" ${filter:+--gtest_filter="-${filter#:}"}) > "$log" 2>&1
+  status=$?
+  ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$log")
+  bad=$(grep -c '^\[  FAILED  \] .*(' "$log")
+  passed=$((passed + ${ok:-0}))
+  skipped=$((skipped + $(grep -c '^unit/' "$here/skip")))
+  if [ "$status" != 0 ] || [ -z "$ok" ]; then
+    failed=$((failed + (bad > 0 ? bad : 1)))
+    failures+=("unit/files:$log")
+  fi
+else
+  echo "run.sh: no $unit; the platform's contract tests are not run"
+fi
 
 # The end-to-end scripts, each as the Linux suite runs it.
 export QUARL_TEXT_CRLF=1
