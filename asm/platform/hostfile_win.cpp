@@ -200,13 +200,17 @@ int closestream(std::FILE* f) {
   bool ok = true;
   if (held.bytes && held.writes) {
     // The file began with the bytes' own and only grew or changed in
-    // place, so its whole content written from their start is theirs.
-    ok = std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0 &&
-         held.bytes->seek(0, SEEK_SET) == 0;
+    // place, so its whole content written from their start is theirs. It
+    // is read through its handle, which reads whatever the stream's mode
+    // ("wb" too).
+    HANDLE h = handleof(f);
+    ok = std::fflush(f) == 0 && !std::ferror(f) && h != INVALID_HANDLE_VALUE &&
+         SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0 && held.bytes->seek(0, SEEK_SET) == 0;
     char buf[16 * 1024];
-    for (std::size_t n; ok && (n = std::fread(buf, 1, sizeof buf, f)) != 0;)
-      ok = held.bytes->write(buf, n) == n;
-    if (std::ferror(f)) ok = false;
+    for (DWORD n = 0; ok; ok = held.bytes->write(buf, n) == n) {
+      if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) ok = false;
+      if (n == 0) break;
+    }
   }
   const int closed = std::fclose(f);
   return ok ? closed : EOF;

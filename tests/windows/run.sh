@@ -36,8 +36,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 # One server for every run, ended with the tests: each program then starts
 # in a fifth of a second instead of a second or more, and none races a
-# server that is ending. A server still running for the prefix (wineboot's
-# lingers a few seconds) would not become persistent: it is waited for.
+# server that is ending. A server still running for the prefix would not
+# become persistent: wineboot's, which lingers a few seconds, or one that a
+# run stopped before its end left behind. The prefix is this build's own,
+# so that server is ended first.
+wineserver -k 2>/dev/null
 wineserver -w
 wineserver -p
 trap 'wineserver -k 2>/dev/null' EXIT
@@ -102,8 +105,9 @@ if [ -f "$unit" ]; then
   log=$logs/unit-files.log
   (cd "$logs" && wine "$unit" ${filter:+--gtest_filter="-${filter#:}"}) > "$log" 2>&1
   status=$?
-  ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$log")
-  bad=$(grep -c '^\[  FAILED  \] .*(' "$log")
+  # Its lines end in CR LF, as a Windows program's do.
+  ok=$(tr -d '\r' < "$log" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p')
+  bad=$(tr -d '\r' < "$log" | grep -c '^\[  FAILED  \] .*(')
   passed=$((passed + ${ok:-0}))
   skipped=$((skipped + $(grep -c '^unit/' "$here/skip")))
   if [ "$status" != 0 ] || [ -z "$ok" ]; then
