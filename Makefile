@@ -128,8 +128,9 @@ fuzz:
 
 # The Windows programs, cross-built with MinGW-w64 in $(WINBUILD): every
 # program the project defines, each linked statically so that it runs
-# alone (asm/quarl.exe, stamp/stampgen.exe), and the same installed in
-# $(WINBUILD)/dist (bin/*.exe, the manual pages, the licence).
+# alone (asm/quarl.exe, stamp/stampgen.exe, with their debugging
+# information), and the same installed stripped in $(WINBUILD)/dist
+# (bin/*.exe, the manual pages, the licence), ready to ship.
 WINBUILD ?= build-windows
 
 windeps: deps
@@ -143,7 +144,7 @@ windows: windeps
 	    -DBUILD_TESTING=OFF; \
 	fi
 	cmake --build $(WINBUILD) -j $(JOBS)
-	cmake --install $(WINBUILD) --prefix $(CURDIR)/$(WINBUILD)/dist
+	cmake --install $(WINBUILD) --prefix $(CURDIR)/$(WINBUILD)/dist --strip
 
 # The end-to-end tests and cases with the Windows programs under Wine
 # (tests/windows/run.sh), against the same expectations as on Linux; the
