@@ -18,6 +18,10 @@ void tell(DiagLayer& a, std::string_view text, bool fatal) {
   a.sink->message(MessageEvent{text, {}, 0, false, fatal});
 }
 
+// Each writer below flushes its message: standard error may be buffered
+// (the Windows host gives it a buffer), and a message must be out before
+// the listing line after it when both go to one place.
+
 // "msg `name'": every message about a file names it the same way.
 void filemsg(DiagLayer& a, std::string_view msg, std::string_view name, bool fatal) {
   std::fprintf(a.errout, "%.*s `%.*s'\n", width(msg), msg.data(), width(name), name.data());
@@ -28,6 +32,7 @@ void filemsg(DiagLayer& a, std::string_view msg, std::string_view name, bool fat
 
 void writeplain(DiagLayer& a, std::string_view msg, bool fatal = false) {
   std::fprintf(a.errout, "%.*s\n", width(msg), msg.data());
+  std::fflush(a.errout);
   tell(a, msg, fatal);
 }
 
@@ -38,13 +43,13 @@ bool firsttime(DiagLayer& a, ErrKind k, std::string_view file, long line) {
 void writeerr(DiagLayer& a, ErrKind k, std::string_view file, long line) {
   a.err.fail();
   std::fprintf(a.errout, kFmtErrMsg, width(file), file.data(), line, kErrNames[k]);
+  std::fflush(a.errout);
   std::string text = std::string(kErrNames[k]) + " error";
   a.sink->message(MessageEvent{text, file, line, false, false});
 }
 
 [[noreturn]] void endrun(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg, true);
-  std::fflush(a.errout);
   throw FatalExit{};
 }
 
@@ -79,6 +84,7 @@ void warn(DiagLayer& a, Warning w) {
   std::string_view file = placefile(a);
   const long line = placeline(a);
   std::fprintf(a.errout, kFmtWarning, width(file), file.data(), line, kWarningText[w]);
+  std::fflush(a.errout);
   a.sink->message(MessageEvent{kWarningText[w], file, line, true, false});
 }
 
@@ -95,6 +101,7 @@ void errmsg(DiagLayer& a, ErrKind k) {
     // The text usually ends with the line's own line end already.
     std::string_view text = placetext(a);
     std::fprintf(a.errout, "%.*s\n", width(text), text.data());
+    std::fflush(a.errout);
   }
 }
 

@@ -58,6 +58,7 @@ HANDLE handleof(std::FILE* f) {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr std::size_t kStderrBuffer = 4096;
 
 // The identity of an open disk file; exists is false for anything else
 // (a device, a pipe, the console, a directory). FileIdInfo has the 128-bit
@@ -106,10 +107,11 @@ FilePtr openinput(std::string_view name) {
 // The C runtime keeps descriptors 0 to 2 for the standard streams whether
 // or not the process was given handles for them, so no file takes their
 // numbers; a write to one that has no handle fails, and is reported.
-// Standard error is made unbuffered, as C has it start and as the messages
-// expect: Microsoft's runtime buffers it when it is a file or a pipe, and a
-// message would then come after the listing lines that follow it.
-bool openstdstreams() { return std::setvbuf(stderr, nullptr, _IONBF, 0) == 0; }
+// Standard error gets a buffer of its own: Microsoft's runtime writes an
+// unbuffered stream a character at a time, a system call each, which a run
+// with many messages pays for in seconds. Each message is flushed whole by
+// its writer (diagnostics/errors.cpp), so none waits there.
+bool openstdstreams() { return std::setvbuf(stderr, nullptr, _IOFBF, kStderrBuffer) == 0; }
 
 bool setbinary(std::FILE* f) { return f && _setmode(_fileno(f), _O_BINARY) != -1; }
 

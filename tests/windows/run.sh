@@ -147,8 +147,10 @@ script docs/language bash "$t/docs/examples.sh" "$quarl" "$repo/docs/language.md
 script streams/order bash "$t/streams/order.sh" "$quarl"
 script regress/layout bash "$t/regress/layout.sh" "$quarl" "$repo"
 script make/rebuild bash "$t/make/rebuild.sh" "$quarl"
-# Names as Windows takes them: drives, both separators, case.
+# Names as Windows takes them: drives, both separators, case; and a run
+# killed while it writes.
 script windows/names bash "$here/names.sh" "$quarl"
+script windows/kill bash "$here/kill.sh" "$quarl"
 script badinput/all bash "$t/badinput/run.sh" "$quarl"
 script outputs/kill bash "$t/outputs/kill.sh" "$quarl"
 script outputs/streams bash "$t/outputs/streams.sh" "$quarl"
