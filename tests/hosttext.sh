@@ -15,14 +15,14 @@ hosttext() {
   fi
 }
 
-# hostfile FILE: the file rewritten as the programs write text, each line
-# feed CR LF where lines end so.
+# hostfile FILE: the file (text, no NUL) rewritten as the programs write
+# it: with CR LF line ends, a CR before each line feed, as the C runtime's
+# text mode puts one.
 hostfile() {
   if [ "${QUARL_TEXT_CRLF:-0}" = 1 ]; then
     local text
     text=$(cat "$1"; printf x)
     text=${text%x}
-    text=${text//$'\r\n'/$'\n'}
     printf '%s' "${text//$'\n'/$'\r\n'}" > "$1"
   fi
 }
