@@ -57,8 +57,8 @@ HANDLE handleof(std::FILE* f) {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 constexpr std::size_t kStderrBuffer = 4096;
+constexpr DWORD kWritePart = DWORD{1} << 30;  // the most one WriteFile is given
 
 // The identity of an open disk file; exists is false for anything else
 // (a device, a pipe, the console, a directory). FileIdInfo has the 128-bit
@@ -165,17 +165,19 @@ HANDLE scratchhandle() {
   return h;
 }
 
+
+}  // namespace
+
 bool writeall(HANDLE h, const char* p, std::size_t n) {
   while (n > 0) {
-    DWORD part = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n), done = 0;
+    const DWORD part = n > kWritePart ? kWritePart : static_cast<DWORD>(n);
+    DWORD done = 0;
     if (!WriteFile(h, p, part, &done, nullptr) || done == 0) return false;
     p += done;
     n -= done;
   }
   return true;
 }
-
-}  // namespace
 
 FilePtr openbytes(std::unique_ptr<StreamBytes> bytes, const char* mode) {
   const bool reads = mode[0] == 'r' || std::strchr(mode, '+');

@@ -17,7 +17,6 @@ namespace quarl {
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Marks the file of h to be removed when its last handle closes (on), or
 // takes the mark back (off). A run killed at any instant then leaves no
@@ -40,6 +39,10 @@ std::string tempname(const std::string& path, unsigned n) {
   return beside(path, name);
 }
 
+// FileRenameInfoEx, which the headers name only for a newer Windows than
+// the program needs.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
 // Renames the file of h (named from) over to, in one step. Windows 10 on
 // NTFS does it as POSIX does, over a file that others hold open (when they
 // let it be deleted, as this program's inputs do): their handles keep the
@@ -48,10 +51,6 @@ std::string tempname(const std::string& path, unsigned n) {
 // has just put its own file there holds it open until it closes it, and a
 // run that is starting opens it to learn its identity. Such a refusal is
 // tried again for a while (a run lasts milliseconds) before it counts.
-// FileRenameInfoEx, which the headers name only for a newer Windows than
-// the program needs.
-constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-
 bool renameover(HANDLE h, const std::wstring& from, const std::wstring& to) {
   const DWORD n = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
   std::wstring full(n, L'\0');
@@ -80,12 +79,13 @@ bool renameover(HANDLE h, const std::wstring& from, const std::wstring& to) {
   }
 }
 
-// A temporary file beside the name, marked to go when the run ends,
-// renamed over the name when committed.
+// A temporary file beside the name, marked to go when the run ends
+// (marked: where the file system took the mark), renamed over the name
+// when committed.
 class TempPlace final : public OutputFile::Place {
  public:
-  TempPlace(std::string temp, std::string path, DWORD attributes)
-      : temp_(std::move(temp)), path_(std::move(path)), attributes_(attributes) {}
+  TempPlace(std::string temp, std::string path, DWORD attributes, bool marked)
+      : temp_(std::move(temp)), path_(std::move(path)), attributes_(attributes), marked_(marked) {}
   ~TempPlace() override { discard(); }
   bool replace(std::FILE* f) override {
     HANDLE h = handleof(f);
@@ -96,9 +96,9 @@ class TempPlace final : public OutputFile::Place {
       basic.FileAttributes = attributes_;
       if (!SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic)) return false;
     }
-    if (!removeonclose(h, false)) return false;
+    if (marked_ && !removeonclose(h, false)) return false;
     if (!renameover(h, widen(temp_), widen(path_))) {
-      removeonclose(h, true);
+      if (marked_) removeonclose(h, true);
       return false;
     }
     temp_.clear();
@@ -114,17 +114,9 @@ class TempPlace final : public OutputFile::Place {
  private:
   std::string temp_, path_;
   DWORD attributes_;
+  bool marked_;
 };
 
-bool writeall(HANDLE h, const char* p, std::size_t n) {
-  while (n > 0) {
-    DWORD done = 0;
-    if (!WriteFile(h, p, static_cast<DWORD>(n), &done, nullptr) || done == 0) return false;
-    p += done;
-    n -= done;
-  }
-  return true;
-}
 
 // A file whose directory takes no new name but which may be written
 // itself: the bytes wait in a temporary file elsewhere and are copied over
@@ -191,8 +183,8 @@ OutputFile createoutput(std::string_view name, bool, bool text) {
     if (t == INVALID_HANDLE_VALUE) break;
     // Without the mark (a file system that cannot take it), the file still
     // goes when the run gives the output up.
-    removeonclose(t, true);
-    auto place = std::make_unique<TempPlace>(temp, path, attributes);
+    const bool marked = removeonclose(t, true);
+    auto place = std::make_unique<TempPlace>(temp, path, attributes, marked);
     FilePtr f = streamofhandle(t, _O_RDWR | lines, mode);
     if (!f) return {};
     return OutputFile(std::move(f), std::move(place), std::move(target));

@@ -31,4 +31,11 @@ FilePtr streamofhandle(HANDLE h, int flags, const char* mode);
 // The handle under a stream; INVALID_HANDLE_VALUE when it has none.
 HANDLE handleof(std::FILE* f);
 
+// Every sharing: others may read, write, rename and remove a file this
+// program holds open, as on POSIX.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Writes all n bytes at p to h; false when a write fails.
+bool writeall(HANDLE h, const char* p, std::size_t n);
+
 }  // namespace quarl
