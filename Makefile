@@ -23,7 +23,8 @@ FUZZ_SECONDS ?= 60
 # Where the npm packages of the tests go (the SARIF multitool).
 NPMDIR ?= $(HOME)/.cache/quarl/npm
 
-.PHONY: all deps testdeps configure programs build run install package test asan fuzz layers clean
+.PHONY: all deps testdeps configure testconfigure programs build run install package test asan fuzz layers clean \
+	windeps windows test-windows
 
 all: build
 
@@ -75,12 +76,14 @@ configure: deps
 programs: configure
 	cmake --build $(BUILD) -j $(JOBS) --target quarl stampgen
 
-build: testdeps
+testconfigure: testdeps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS); \
 	elif grep -q '^BUILD_TESTING:BOOL=OFF' $(BUILD)/CMakeCache.txt; then \
 	  cmake -S . -B $(BUILD) -DBUILD_TESTING=ON; \
 	fi
+
+build: testconfigure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: configure
@@ -135,5 +138,37 @@ fuzz:
 	then grep -E '^stat::number_of_executed_units|^Done' fuzz.log; \
 	else tail -60 fuzz.log; echo "make: the fuzzer found a fault (build-fuzz/fuzz.log, crash-* files)"; exit 1; fi
 
+# The Windows programs, cross-built with MinGW-w64 in $(WINBUILD): every
+# program the project defines, each linked statically so that it runs
+# alone (asm/quarl.exe, stamp/stampgen.exe, with their debugging
+# information), and the same installed stripped in $(WINBUILD)/dist
+# (bin/*.exe, the manual pages, the licence), ready to ship.
+WINBUILD ?= build-windows
+
+windeps: deps
+	@printf '%s\n' \
+	  'g++-mingw-w64-x86-64-posix command -v x86_64-w64-mingw32-g++-posix' \
+	  | { $(APT_MISSING); }
+
+windows: windeps
+	@if [ ! -f $(WINBUILD)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(WINBUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake \
+	    -DBUILD_TESTING=OFF; \
+	fi
+	cmake --build $(WINBUILD) -j $(JOBS)
+	cmake --install $(WINBUILD) --prefix $(CURDIR)/$(WINBUILD)/dist --strip
+
+# The end-to-end tests and cases with the Windows programs under Wine
+# (tests/windows/run.sh), against the same expectations as on Linux; the
+# case runner and the emulators are this machine's, from $(BUILD).
+test-windows: windows testconfigure
+	@printf '%s\n' \
+	  'wine command -v wine' \
+	  'wine64 test -x /usr/lib/wine/wine64' \
+	  | { $(APT_MISSING); }
+	cmake --build $(BUILD) -j $(JOBS) --target caserunner traprun emutest
+	cmake --build $(WINBUILD) -j $(JOBS) --target unit_files
+	bash tests/windows/run.sh $(WINBUILD) $(BUILD) .
+
 clean:
-	rm -rf build build-asan build-fuzz build-release build-layers
+	rm -rf build build-asan build-fuzz build-release build-layers build-windows

@@ -17,6 +17,9 @@
 #include <string>
 #include <type_traits>
 
+#include "platform/clock.h"
+#include "platform/hostfile.h"
+
 namespace {
 
 constexpr std::size_t kLineSize = 128;  // line buffer, terminator included
@@ -119,9 +122,10 @@ bool parseepoch(const char* text, std::time_t& value) {
 
 std::string builddate() {
   const std::tm* parts = nullptr;
+  std::tm utc{};
   if (const char* epoch = std::getenv(kEpochVariable)) {
     std::time_t when = 0;
-    if (parseepoch(epoch, when)) parts = std::gmtime(&when);
+    if (parseepoch(epoch, when) && quarl::splitutc(when, utc)) parts = &utc;
     if (parts == nullptr || 1900LL + parts->tm_year > kLastYear) fail(kEpochMessage);
   } else {
     const std::time_t now = std::time(nullptr);
@@ -139,6 +143,9 @@ std::string builddate() {
 // Arguments are ignored. The lines are written one by one so that whatever
 // came before a failure is still on standard output.
 int main() {
+  // CR LF and Ctrl-Z are read above; the host's text mode must not take
+  // them first.
+  quarl::setbinary(stdin);
   Input input;
   std::fputs("defb 'KYT v'\n", stdout);
   std::printf("defb '%s'\n", findversion(input).c_str());

@@ -146,6 +146,10 @@ void tell(DiagLayer& a, std::string_view text, bool fatal) {
   a.sink->message(MessageEvent{text, {}, 0, false, fatal});
 }
 
+// Each writer below flushes its message: standard error may be buffered
+// (the Windows host gives it a buffer), and a message must be out before
+// the listing line after it when both go to one place.
+
 // "msg `name'": every message about a file names it the same way.
 void filemsg(DiagLayer& a, std::string_view msg, std::string_view name, bool fatal,
              const StatementAt& stmt = {}) {
@@ -161,7 +165,10 @@ void filemsg(DiagLayer& a, std::string_view msg, std::string_view name, bool fat
 // A message on a line of its own. located false: its located form is
 // given by the caller.
 void writeplain(DiagLayer& a, std::string_view msg, bool fatal = false, bool located = true) {
-  if (textmessages(a)) std::fprintf(a.errout, "%.*s\n", width(msg), msg.data());
+  if (textmessages(a)) {
+    std::fprintf(a.errout, "%.*s\n", width(msg), msg.data());
+    std::fflush(a.errout);
+  }
   tell(a, msg, fatal);
   if (located) locatefailure(a, msg, fatal);
 }
@@ -172,8 +179,10 @@ bool firsttime(DiagLayer& a, ErrKind k, std::string_view file, long line) {
 
 void writeerr(DiagLayer& a, ErrKind k, Spot s) {
   a.err.fail();
-  if (textmessages(a))
+  if (textmessages(a)) {
     std::fprintf(a.errout, kFmtErrMsg, width(s.file), s.file.data(), s.line, kErrNames[k]);
+    std::fflush(a.errout);
+  }
   std::string text = std::string(kErrNames[k]) + " error";
   a.sink->message(MessageEvent{text, s.file, s.line, false, false});
   s.aim = aimof(a.err, k);
@@ -184,7 +193,6 @@ void writeerr(DiagLayer& a, ErrKind k, Spot s) {
 
 [[noreturn]] void endrun(DiagLayer& a, std::string_view msg) {
   writeplain(a, msg, true);
-  std::fflush(a.errout);
   throw FatalExit{};
 }
 
@@ -222,8 +230,10 @@ void errflagread(DiagLayer& a, ErrKind k) {
 void warn(DiagLayer& a, Warning w) {
   std::string_view file = placefile(a);
   const long line = placeline(a);
-  if (textmessages(a))
+  if (textmessages(a)) {
     std::fprintf(a.errout, kFmtWarning, width(file), file.data(), line, kWarningText[w]);
+    std::fflush(a.errout);
+  }
   a.sink->message(MessageEvent{kWarningText[w], file, line, true, false});
   if (a.diagnose) {
     // A long name is the token read; the rest are given by an action about
@@ -251,6 +261,7 @@ void errmsg(DiagLayer& a, ErrKind k) {
     // The text usually ends with the line's own line end already.
     std::string_view text = placetext(a);
     std::fprintf(a.errout, "%.*s\n", width(text), text.data());
+    std::fflush(a.errout);
   }
 }
 

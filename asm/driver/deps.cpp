@@ -83,7 +83,7 @@ void writedeps(Assembler& a, const std::vector<FileId>& keep,
   }
   // As the symbol file: written aside, so that a file of the run's own is
   // refused intact.
-  OutputFile f = a.files->create(name);
+  OutputFile f = a.files->createtext(name);
   const FileId& id = f.target();
   bool ours =
       std::any_of(keep.begin(), keep.end(), [&id](const FileId& k) { return samefile(k, id); });

@@ -50,15 +50,22 @@ bool isinput(const Assembler& a, const FileId& id) {
 // An output named for the file that standard output or standard error
 // already writes is written through that stream, in order with the rest
 // of what goes there; opened a second time it would write over it.
-OutputFile openoutput(Assembler& a, const std::string& name) {
+// text: the output is text (the listing, Intel hex), with the host's line
+// ends. A binary object through a standard stream has that stream pass
+// bytes as they are, where the host's text mode would change them; the
+// text that shares it then has its lines end in LF alone.
+OutputFile openoutput(Assembler& a, const std::string& name, bool text) {
   FileId id = a.files->id(name);
-  if (samefile(id, fileid(a.out))) return OutputFile::borrowed(a.out, id);
-  if (samefile(id, fileid(a.errout))) return OutputFile::borrowed(a.errout, id);
-  return a.files->create(name);
+  for (std::FILE* f : {a.out, a.errout}) {
+    if (!samefile(id, fileid(f))) continue;
+    if (!text) setbinary(f);
+    return OutputFile::borrowed(f, id);
+  }
+  return text ? a.files->createtext(name) : a.files->create(name);
 }
 
 void openobject(Assembler& a) {
-  setobjfile(a.obj, openoutput(a, a.opt().objname));
+  setobjfile(a.obj, openoutput(a, a.opt().objname, a.opt().hexout));
   if (!objfile(a.obj)) fatalname(a, kMsgNoObject, a.opt().objname);
 }
 
@@ -85,7 +92,7 @@ void openlisting(Assembler& a) {
   // A listing on the object's file would interleave with it.
   if (objfile(a.obj) && samefile(a.files->id(a.opt().listname), objfile(a.obj).target()))
     fatalname(a, kMsgNoListing, a.opt().listname);
-  setlistfile(a.list, openoutput(a, a.opt().listname));
+  setlistfile(a.list, openoutput(a, a.opt().listname, true));
   if (!listfile(a.list)) fatalname(a, kMsgNoListing, a.opt().listname);
   setliststream(a.list, listfile(a.list).stream());
 }

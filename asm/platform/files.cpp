@@ -28,6 +28,7 @@ FilePtr HostFiles::openread(std::string_view name) {
 }
 
 OutputFile HostFiles::create(std::string_view name) { return createoutput(name); }
+OutputFile HostFiles::createtext(std::string_view name) { return createoutput(name, true, true); }
 
 namespace {
 

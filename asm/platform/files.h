@@ -27,6 +27,10 @@ class Files {
   // An output: written aside and given the name by commit() (see
   // OutputFile); empty when the name cannot be written.
   virtual OutputFile create(std::string_view name) = 0;
+  // An output of text (a listing, Intel hex, a make rule): on a host whose
+  // text files end lines in CR LF, each '\n' written becomes CR LF there.
+  // Files that hold no host text files (in memory) take it as create().
+  virtual OutputFile createtext(std::string_view name) { return create(name); }
   // Identity of an existing regular file, to tell two names (or a name and
   // an open stream) for one file.
   virtual FileId id(std::string_view name) = 0;
@@ -38,6 +42,7 @@ class HostFiles final : public Files {
  public:
   FilePtr openread(std::string_view name) override;
   OutputFile create(std::string_view name) override;
+  OutputFile createtext(std::string_view name) override;
   FileId id(std::string_view name) override;
   FileId id(std::FILE* f) override;
 };

@@ -1,5 +1,5 @@
 // The host's file system as the assembler sees it: DOS-style names and
-// DOS text mode on top of POSIX stdio.
+// DOS text mode on top of the host's stdio (POSIX or Windows).
 #pragma once
 
 #include <cstdio>
@@ -11,9 +11,9 @@
 
 namespace quarl {
 
-// Names are written DOS style, with '\' between directories. On this host
-// the separator is mapped when a file is opened; messages keep the name as
-// written.
+// Names are written DOS style, with '\' between directories. The host's
+// name has '/' in its place, which POSIX needs and Windows takes as well
+// (and which make reads back unquoted); messages keep the name as written.
 std::string hostname(std::string_view name);
 
 // '/' becomes '\' in names written in a source.
@@ -30,10 +30,14 @@ bool isabsolute(std::string_view name);
 // empty (the working directory).
 std::string indir(std::string_view dir, std::string_view name);
 
+// Closes a stream as fclose does; a stream of openbytes() first hands its
+// StreamBytes what was written, where the host keeps it apart from them.
+int closestream(std::FILE* f);
+
 // Closes a stream.
 struct FileCloser {
   void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
+    if (f) closestream(f);
   }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
@@ -56,8 +60,17 @@ class StreamBytes {
 };
 
 // A stdio stream over bytes, opened with fopen's mode ("rb", "wb", "w+b");
-// null when the host cannot make one (bytes is then destroyed).
+// null when the host cannot make one (bytes is then destroyed). Where the C
+// library hooks a stream to them (fopencookie, funopen) each read and write
+// reaches them at once. Windows has no such hook: the stream is a temporary
+// file that starts with their bytes and hands them every byte when it is
+// closed (closestream), so what was written reaches them only then.
 FilePtr openbytes(std::unique_ptr<StreamBytes> bytes, const char* mode);
+
+// Has f pass bytes as they are, where the host's stdio would turn CR LF
+// into LF or stop at Ctrl-Z on its own (the standard streams of Windows):
+// for a reader that does its own DOS text handling. False when it cannot.
+bool setbinary(std::FILE* f);
 
 // Opens a file for reading, in binary, without waiting: only a file that
 // can be read again from its start is an input (every input is read once a
@@ -78,6 +91,11 @@ bool openstdstreams();
 // and, for an identity taken from a name, the place the name leads to (its
 // directory's real path and its last part, links followed), which tells
 // two names for one output that does not exist yet.
+// A dev of kAnyDevice is a device (volume) not known, which matches any:
+// Wine knows no volume for the standard streams a Linux shell hands a
+// Windows program, though it knows their files' numbers. No POSIX file
+// system has device number 0 and no Windows volume serial number 0.
+constexpr unsigned long long kAnyDevice = 0;
 struct FileId {
   bool exists = false;
   unsigned long long dev = 0, ino = 0;

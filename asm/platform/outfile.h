@@ -60,7 +60,9 @@ class OutputFile {
   FileId target_;
 };
 
-// The host's output file for a name written DOS style. A regular file (or
+// The host's output file for a name written DOS style. text: each '\n'
+// written ends a line as the host's text files do (CR LF on Windows; the
+// same byte elsewhere). A regular file (or
 // a name that leads to none yet, or a symbolic link to either) is written
 // to a temporary file in its directory, which replaces the name when
 // committed and keeps the older file's permission bits; a device, a FIFO
@@ -69,6 +71,8 @@ class OutputFile {
 // not write. unnamed: the temporary file has no name until it is
 // committed, where the file system allows it; otherwise it has a hidden
 // name beside the output's, removed when a signal ends the run.
-OutputFile createoutput(std::string_view name, bool unnamed = true);
+// On Windows the temporary file is hidden and marked to go when the run
+// ends in any way until it is committed.
+OutputFile createoutput(std::string_view name, bool unnamed = true, bool text = false);
 
 }  // namespace quarl

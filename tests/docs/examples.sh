@@ -34,6 +34,7 @@
 # other than the stated one, or when the document holds no example.
 
 set -u
+source "$(dirname "$0")/../hosttext.sh"
 quarl=$1
 doc=$2
 [ -x "$quarl" ] || { echo "no quarl at $quarl"; exit 2; }
@@ -96,7 +97,7 @@ run_example() { # $1 info, $2 body file, $3 start line
     status=$?
     got_err=$(cat "$top/stderr")
     [ "$status" = "$want_status" ] || fail "status $status, expected $want_status; stderr: $got_err"
-    [ "$got_err" = "$want_err" ] || fail "stderr differs:
+    [ "$got_err" = "$(hosttext "$want_err")" ] || fail "stderr differs:
   got:      $(printf '%s' "$got_err" | sed -n '1h;1!H;${x;s/\n/\\n/g;p}')
   expected: $(printf '%s' "$want_err" | sed -n '1h;1!H;${x;s/\n/\\n/g;p}')"
     local checked=0
@@ -117,7 +118,7 @@ run_example() { # $1 info, $2 body file, $3 start line
         checked=1
         if [ ! -f "$work/ex.hex" ]; then
             fail "no object file ex.hex"
-        elif [ "$(cat "$work/ex.hex")" != "$(unescape "$objtext")" ]; then
+        elif [ "$(cat "$work/ex.hex")" != "$(hosttext "$(unescape "$objtext")")" ]; then
             fail "hex file differs:
 $(cat "$work/ex.hex")"
         fi
@@ -129,6 +130,7 @@ $(cat "$work/ex.hex")"
 }
 
 check_listing() { # $1 body file
+    hostfile "$1"
     if [ ! -f "$top/last.lst" ]; then
         fail "listing block without a listing before it"
     elif ! cmp -s "$1" "$top/last.lst"; then

@@ -3,6 +3,7 @@
 # Gives a scratch folder $work, fail to note a failed check and go on,
 # and finish to end with the verdict.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../hosttext.sh"
 quarl=$1
 stampgen=$2
 traprun=$3
@@ -50,6 +51,17 @@ expect_output() {
   # shellcheck disable=SC2059
   printf "$2" >"$work/expected.out"
   cmp -s "$work/expected.out" "$1" || fail "$1: output
+  got      $(hexof "$1")
+  expected $(hexof "$work/expected.out")"
+}
+
+# expect_text FILE TEXT-FORMAT: as expect_output, for text that quarl or
+# stampgen wrote, whose line ends are the host's (tests/hosttext.sh).
+expect_text() {
+  # shellcheck disable=SC2059
+  printf "$2" >"$work/expected.out"
+  hostfile "$work/expected.out"
+  cmp -s "$work/expected.out" "$1" || fail "$1: text
   got      $(hexof "$1")
   expected $(hexof "$work/expected.out")"
 }

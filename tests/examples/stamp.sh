@@ -28,7 +28,7 @@ while IFS='|' read -r value version epoch; do
     fail "build.sh for $value: exit $status, messages: $(cat "$dir/err")"
     continue
   fi
-  expect_output "$dir/stamp.z" "defb 'KYT v'\ndefb '$version'\n;build date/time\ndefb ' ($when)'\n"
+  expect_text "$dir/stamp.z" "defb 'KYT v'\ndefb '$version'\n;build date/time\ndefb ' ($when)'\n"
   # ld de,0109h; ld c,9; call 0005h; ret; the sign-on, CR LF, '$'.
   signon="KYT v$version ($when)"
   expect_bytes "$dir/start.com" "11 09 01 0e 09 cd 05 00 c9

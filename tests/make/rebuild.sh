@@ -4,6 +4,7 @@
 # changed. Times are set with touch -d, so nothing waits for the clock.
 # Usage: rebuild.sh path/to/quarl
 set -euo pipefail
+source "$(dirname "$0")/../hosttext.sh"
 quarl=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +37,7 @@ step() {  # what, runs expected, object expected (hex)
 
 : > runs
 step "first build" 1 01
-expected='prog.bin: prog.z lib\ dir/defs.z'
+expected=$(hosttext 'prog.bin: prog.z lib\ dir/defs.z')
 [ "$(cat prog.d)" = "$expected" ] || { echo "rebuild.sh: rule: $(cat prog.d)"; fail=1; }
 
 # Outputs a year newer than every input: nothing to do.

@@ -3,7 +3,12 @@
 // run produced: standard output and error, exit status, the files it wrote,
 // and that it left its inputs alone and created nothing else.
 //
-//   caserunner [--keep] --quarl PATH --stampgen PATH CASEDIR
+//   caserunner [--keep] [--crlf] --quarl PATH --stampgen PATH CASEDIR
+//
+// --crlf is for programs built for a host whose text files end lines in
+// CR LF (Windows): each line feed of the expected standard output and
+// error and of the expected files written out (not the .xd dumps, which
+// are the binary outputs) stands for CR LF.
 //
 // Exit status: 0 the case passed, 1 it failed (every mismatch is printed),
 // 2 the case folder is malformed or the program could not be started.
@@ -742,12 +747,13 @@ struct Options {
   std::string stampgen;
   std::string caseDir;
   bool keep = false;
+  bool crlf = false;
 };
 
 [[noreturn]] void usage(const std::string& msg) {
   std::fprintf(stderr,
                "caserunner: %s\n"
-               "usage: caserunner [--keep] --quarl PATH --stampgen PATH CASEDIR\n",
+               "usage: caserunner [--keep] [--crlf] --quarl PATH --stampgen PATH CASEDIR\n",
                msg.c_str());
   std::exit(2);
 }
@@ -761,6 +767,8 @@ Options parseOptions(int argc, char** argv) {
       (a == "--quarl" ? o.quarl : o.stampgen) = argv[++i];
     } else if (a == "--keep") {
       o.keep = true;
+    } else if (a == "--crlf") {
+      o.crlf = true;
     } else if (!a.empty() && a[0] == '-') {
       usage("unknown option " + a);
     } else if (o.caseDir.empty()) {
@@ -816,8 +824,27 @@ std::vector<std::string> childEnvironment(const Case& c) {
   return env;
 }
 
+// Text as a host with CR LF line ends writes it: every LF follows a CR,
+// as the C runtime's text mode puts one before each LF written.
+std::string withCrlf(std::string_view text) {
+  std::string r;
+  for (char ch : text) {
+    if (ch == '\n') r += '\r';
+    r += ch;
+  }
+  return r;
+}
+
+void expectCrlf(Case& c) {
+  c.expStdout = withCrlf(c.expStdout);
+  c.expStderr = withCrlf(c.expStderr);
+  for (auto& [rel, e] : c.out)
+    if (!e.dump) e.content = withCrlf(e.content);
+}
+
 int runCase(const Options& opt) {
   Case c = loadCase(opt.caseDir);
+  if (opt.crlf) expectCrlf(c);
   const std::string& path = c.args[0] == "quarl" ? opt.quarl : opt.stampgen;
   if (path.empty()) usage("the case runs " + c.args[0] + " but --" + c.args[0] + " was not given");
   std::string program = absolutePath(path);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace quarltest {
 
 // A stdio stream held in memory whose text can be read back, to stand in
 // for standard output or standard error.
+#ifndef _WIN32
 class Capture {
  public:
   Capture() : f_(open_memstream(&data_, &size_)) {
@@ -41,14 +43,45 @@ class Capture {
   std::size_t size_ = 0;
   std::FILE* f_;
 };
+#else
+// Windows has no memory stream: a temporary file, read back from its start.
+class Capture {
+ public:
+  Capture() : f_(std::tmpfile()) {
+    if (!f_) throw std::runtime_error("cannot make a temporary stream");
+  }
+  ~Capture() { std::fclose(f_); }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::FILE* stream() const { return f_; }
+  std::string text() const {
+    std::fflush(f_);
+    const long end = std::ftell(f_);
+    std::string s;
+    std::rewind(f_);
+    for (int c; (c = std::fgetc(f_)) != EOF;) s += static_cast<char>(c);
+    std::fseek(f_, end, SEEK_SET);
+    return s;
+  }
+
+ private:
+  std::FILE* f_;
+};
+#endif
 
 // A fresh directory of the host, removed with everything in it at the end
 // of the test. Only for tests about the host's files.
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarlXXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    // A name no directory has yet (mkdtemp's way, which Windows lacks).
+    std::random_device seed;
+    std::mt19937_64 pick(seed());
+    const auto tmp = std::filesystem::temp_directory_path();
+    do {
+      path_ = tmp / ("quarl" + std::to_string(pick() % 1000000000));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   TempDir(const TempDir&) = delete;

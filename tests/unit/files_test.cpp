@@ -266,8 +266,8 @@ TEST(OutputFile, ACommitFailsWithAFailedWriteAndLeavesTheNameAlone) {
     SCOPED_TRACE(::testing::Message() << c.writefails << c.replaces);
     int replaced = 0, discarded = 0;
     // A stream that cannot be written stands for a disk that is full.
-    static char buf[16];
-    FilePtr f(c.writefails ? fmemopen(buf, sizeof buf, "r") : std::tmpfile());
+    quarltest::TempDir dir;
+    FilePtr f(c.writefails ? std::fopen(dir.write("ro", "").c_str(), "rb") : std::tmpfile());
     ASSERT_TRUE(f);
     std::fputs("bytes", f.get());
     OutputFile out(std::move(f), std::make_unique<CountingPlace>(&replaced, &discarded, c.replaces),

@@ -1,0 +1,1 @@
+prog.bin: prog.z lib\ dir/defs.z
