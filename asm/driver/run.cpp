@@ -73,19 +73,25 @@ void openobject(Assembler& a) {
 // that cannot be written fails before any work, and refused, before any
 // name is replaced, when they would write over the source or another of
 // the run's outputs.
-void opendebugfile(Assembler& a, OutputFile& f, const std::string& name, const char* msg) {
+void opendebugfile(Assembler& a, OutputFile& f, const std::string& name, const char* msg,
+                   bool text) {
   const FileId id = a.files->id(name);
   if (samefile(id, a.files->id(a.src.mainfile().stream()))) fatalname(a, msg, name);
   const Assembler& run = a;
   for (const OutputFile* other : {&run.obj.file(), &run.list.file(), &run.symout})
     if (*other && samefile(id, other->target())) fatalname(a, msg, name);
-  f = openoutput(a, name);
+  f = openoutput(a, name, text);
   if (!f) fatalname(a, msg, name);
 }
 
 void opendebugfiles(Assembler& a) {
-  if (!a.opt().symname.empty()) opendebugfile(a, a.symout, a.opt().symname, kMsgSymbolCreate);
-  if (!a.opt().sldname.empty()) opendebugfile(a, a.sldout, a.opt().sldname, kMsgSldCreate);
+  // Text in the host's line ends, except the CP/M file, whose CR LF and ^Z
+  // are its own, and the line map, which DeZog reads the same from any
+  // host.
+  const bool symtext = a.opt().symformat != SymFormat::link80;
+  if (!a.opt().symname.empty())
+    opendebugfile(a, a.symout, a.opt().symname, kMsgSymbolCreate, symtext);
+  if (!a.opt().sldname.empty()) opendebugfile(a, a.sldout, a.opt().sldname, kMsgSldCreate, false);
 }
 
 void openlisting(Assembler& a) {
