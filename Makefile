@@ -12,6 +12,13 @@ SANITIZE ?= 0
 EXAMPLE  ?= examples/hello
 PREFIX   ?= /usr/local
 DESTDIR  ?=
+# make install strips the programs; INSTALL_STRIP= keeps their symbols.
+INSTALL_STRIP ?= --strip
+# Release builds are dated by the last commit, so that two builds of one
+# commit give the same package.
+EPOCH    := $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null))
+VERSION  := $(shell grep -m1 '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
+DEB       = $(RELEASE)/quarl_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null || echo amd64).deb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -21,7 +28,8 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps testdeps configure programs build run install package test asan fuzz layers clean
+.PHONY: all deps testdeps configure programs build run install package lintian test asan fuzz \
+	layers clean
 
 all: build
 
@@ -60,8 +68,9 @@ configure: deps
 	  cmake -S . -B $(BUILD) $(GENERATOR) -DBUILD_TESTING=OFF $(CMAKE_FLAGS); \
 	fi
 
+# The programs and the compressed pages and documents that install with them.
 programs: configure
-	cmake --build $(BUILD) -j $(JOBS) --target quarl stampgen
+	cmake --build $(BUILD) -j $(JOBS) --target installable
 
 build: testdeps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
@@ -78,15 +87,26 @@ run: configure
 
 # PREFIX and DESTDIR as usual: make install PREFIX=/usr DESTDIR=/tmp/stage
 install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(INSTALL_STRIP)
 
-# The Debian package, in $(RELEASE).
+# A trained release build in folder $(1) with the options $(2), its
+# settings applied again each time (the generator only to a new folder).
+RELEASE_BUILD = \
+	if [ -f $(1)/CMakeCache.txt ]; then g=""; else g="$(GENERATOR)"; fi; \
+	cmake -S . -B $(1) $$g -DBUILD_TESTING=OFF -DQUARL_PGO=ON -DQUARL_REPRODUCIBLE=ON $(2) && \
+	cmake --build $(1) -j $(JOBS) --target installable
+
+# The Debian package, in $(RELEASE): linked dynamically, as Debian wants
+# (cmake/packaging.cmake says why).
 package: deps
-	@if [ ! -f $(RELEASE)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(RELEASE) $(GENERATOR) -DBUILD_TESTING=OFF -DQUARL_PGO=ON; \
-	fi
-	cmake --build $(RELEASE) -j $(JOBS) --target quarl stampgen
-	cd $(RELEASE) && cpack -G DEB
+	@$(call RELEASE_BUILD,$(RELEASE),-DQUARL_STATIC=OFF)
+	cd $(RELEASE) && $(if $(EPOCH),SOURCE_DATE_EPOCH=$(EPOCH)) cpack -G DEB
+
+# lintian on the package: any error or warning fails.
+lintian: package
+	@printf '%s\n' 'lintian command -v lintian' | { $(APT_MISSING); }
+	lintian --fail-on error,warning $(DEB)
+
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
