@@ -14,8 +14,12 @@ PREFIX   ?= /usr/local
 DESTDIR  ?=
 # make install strips the programs; INSTALL_STRIP= keeps their symbols.
 INSTALL_STRIP ?= --strip
+# The static programs of the Linux release archive, trained like the
+# package's, and the Windows build whose .exe files the zip takes.
+STATIC   ?= build-static
+WINDOWS  ?= build-windows
 # Release builds are dated by the last commit, so that two builds of one
-# commit give the same package.
+# commit give the same package and archives.
 EPOCH    := $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null))
 VERSION  := $(shell grep -m1 '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
 DEB       = $(RELEASE)/quarl_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null || echo amd64).deb
@@ -28,8 +32,8 @@ endif
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps testdeps configure programs build run install package lintian test asan fuzz \
-	layers clean
+.PHONY: all deps testdeps releasedeps configure programs build run install package lintian archives \
+	release release-test test asan fuzz layers clean
 
 all: build
 
@@ -60,6 +64,16 @@ testdeps: deps
 	  'srecord command -v srec_cat' \
 	  'groff-base command -v groff' \
 	  'strace command -v strace' \
+	  'python3 command -v python3' \
+	  'unzip command -v unzip' \
+	  | { $(APT_MISSING); }
+
+# What the release archives and their test need besides.
+releasedeps: deps
+	@printf '%s\n' \
+	  'python3 command -v python3' \
+	  'groff-base command -v groff' \
+	  'unzip command -v unzip' \
 	  | { $(APT_MISSING); }
 
 # A new build folder starts without the tests; `make test` turns them on.
@@ -91,10 +105,12 @@ install: programs
 
 # A trained release build in folder $(1) with the options $(2), its
 # settings applied again each time (the generator only to a new folder).
+# The build of the instrumented quarl inside it takes its job count from
+# CMAKE_BUILD_PARALLEL_LEVEL.
 RELEASE_BUILD = \
 	if [ -f $(1)/CMakeCache.txt ]; then g=""; else g="$(GENERATOR)"; fi; \
 	cmake -S . -B $(1) $$g -DBUILD_TESTING=OFF -DQUARL_PGO=ON -DQUARL_REPRODUCIBLE=ON $(2) && \
-	cmake --build $(1) -j $(JOBS) --target installable
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) cmake --build $(1) -j $(JOBS) --target installable
 
 # The Debian package, in $(RELEASE): linked dynamically, as Debian wants
 # (cmake/packaging.cmake says why).
@@ -107,6 +123,25 @@ lintian: package
 	@printf '%s\n' 'lintian command -v lintian' | { $(APT_MISSING); }
 	lintian --fail-on error,warning $(DEB)
 
+# The archive of the static Linux programs and, when $(WINDOWS) holds a
+# Windows build of these sources (make windows), the zip of its programs,
+# each with its .sha256, in $(RELEASE).
+archives: releasedeps
+	@[ -n "$(EPOCH)" ] || { echo "make: the archives need SOURCE_DATE_EPOCH or a git checkout"; exit 1; }
+	@$(call RELEASE_BUILD,$(STATIC),-DQUARL_STATIC=ON)
+	@[ -f $(WINDOWS)/release-files.txt ] || \
+	  echo "make: no Windows build of these sources in $(WINDOWS): the zip is left out (make windows builds it)"
+	SOURCE_DATE_EPOCH=$(EPOCH) python3 packaging/release.py --out $(RELEASE) \
+	  --need $(STATIC)/release-files.txt --may $(WINDOWS)/release-files.txt
+
+# The package and the archives, each with its .sha256.
+release: package archives
+	SOURCE_DATE_EPOCH=$(EPOCH) python3 packaging/release.py --out $(RELEASE) --checksum $(DEB)
+
+# The archives built again from a copy of these sources in another folder
+# are the same bytes, and they hold what they should.
+release-test: archives
+	bash tests/release/rebuild.sh $(RELEASE) $(VERSION) $(EPOCH)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -144,4 +179,4 @@ fuzz:
 	else tail -60 fuzz.log; echo "make: the fuzzer found a fault (build-fuzz/fuzz.log, crash-* files)"; exit 1; fi
 
 clean:
-	rm -rf build build-asan build-fuzz build-release build-layers
+	rm -rf build build-asan build-fuzz build-release build-layers build-static
