@@ -59,7 +59,7 @@ done
 out=$("$work/x/$top/quarl" --version) || complain "quarl from the archive does not run"
 [ "$out" = "quarl $version" ] || complain "quarl --version said: $out"
 # The CP/M example from the archive, with the archive's quarl: 24 bytes.
-(cd "$work/x/$top/examples/cpm" && "$work/x/$top/quarl" -l -o hello.com hello) \
+(cd "$work/x/$top/examples/cpm" && "$work/x/$top/quarl" -l -o hello.com hello > /dev/null) \
   || complain "the archive's quarl fails on its own example"
 [ "$(wc -c < "$work/x/$top/examples/cpm/hello.com")" = 24 ] || complain "examples/cpm/hello.com is not 24 bytes"
 (cd "$release" && sha256sum --quiet -c "$tgz.sha256") || complain "$tgz.sha256 does not check"
