@@ -72,6 +72,8 @@ def stage(info, root):
             strip = info.get("strip")
             if not strip:
                 raise Refusal("the release list names no strip program")
+            # binutils stamps a stripped Windows program's header with
+            # SOURCE_DATE_EPOCH, which this process holds, not the time.
             subprocess.run([strip, "-o", dest, src], check=True)
             mode = 0o755
         elif kind == "manpage":
