@@ -2,7 +2,7 @@
 # It holds what cmake --install installs (cmake/install.cmake). make package
 # builds it linked dynamically (-DQUARL_STATIC=OFF): Debian wants the C and
 # C++ runtimes shared, so that their fixes reach every program, and a run
-# pays about half a millisecond for it (README, "Install"). A package made
+# pays about 0.6 ms for it (README, "The Debian package"). A package made
 # in a static build folder is refused by lintian (statically-linked-binary).
 
 # The package's contact. The default names the project at a reserved domain
