@@ -13,12 +13,18 @@ quarl=$1 src=$2 data=$3
 # The runs are made in a folder whose path has the same length and the
 # same kind of characters wherever the build is: quarl takes the full path
 # of its outputs, and the counts (string lengths among them) follow it.
-SOURCE_DATE_EPOCH=946684800 TZ=UTC LC_ALL=C
-export SOURCE_DATE_EPOCH TZ LC_ALL
+# The program is run from there too, with nothing else in its environment:
+# the program's path, its arguments and its environment lie at the top of
+# its stack, and the alignment of what lies below, which the counts record
+# for the copies of memory, follows their lengths. The sources are taken
+# in the C locale's order.
+LC_ALL=C
+export LC_ALL
 work=/tmp/quarl-pgo-$(printf '%010d' $$)
 rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
+cp "$quarl" "$work/quarl"
 for dir in "$src"/tests/cases/*/in "$src"/tests/emu "$src"/tests/hex "$src"/examples "$src"/examples/*; do
   [ -d "$dir" ] || continue
   for file in "$dir"/*.z; do
@@ -28,7 +34,8 @@ for dir in "$src"/tests/cases/*/in "$src"/tests/emu "$src"/tests/hex "$src"/exam
       rm -rf "$work/run"
       cp -R "$dir" "$work/run"
       # shellcheck disable=SC2086  # the option words split on purpose
-      (cd "$work/run" && "$quarl" $opts "$name" < /dev/null > /dev/null 2>&1)
+      (cd "$work/run" && env -i SOURCE_DATE_EPOCH=946684800 TZ=UTC LC_ALL=C "$work/quarl" $opts "$name" \
+        < /dev/null > /dev/null 2>&1)
     done
   done
 done
