@@ -12,6 +12,17 @@ SANITIZE ?= 0
 EXAMPLE  ?= examples/hello
 PREFIX   ?= /usr/local
 DESTDIR  ?=
+# make install strips the programs; INSTALL_STRIP= keeps their symbols.
+INSTALL_STRIP ?= --strip
+# The static programs of the Linux release archive, trained like the
+# package's, and the Windows build whose .exe files the zip takes.
+STATIC   ?= build-static
+WINDOWS  ?= build-windows
+# Release builds are dated by the last commit, so that two builds of one
+# commit give the same package and archives.
+EPOCH    := $(or $(SOURCE_DATE_EPOCH),$(shell git log -1 --format=%ct 2>/dev/null))
+VERSION  := $(shell grep -m1 '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
+DEB       = $(RELEASE)/quarl_$(VERSION)_$(shell dpkg --print-architecture 2>/dev/null || echo amd64).deb
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -20,11 +31,12 @@ ifeq ($(SANITIZE),1)
 endif
 
 FUZZ_SECONDS ?= 60
+PGO ?= ON
 # Where the npm packages of the tests go (the SARIF multitool).
 NPMDIR ?= $(HOME)/.cache/quarl/npm
 
-.PHONY: all deps testdeps configure testconfigure programs build run install package test asan fuzz layers clean \
-	windeps windows test-windows
+.PHONY: all deps testdeps releasedeps configure testconfigure programs build run install package lintian \
+	archives release release-test test asan fuzz layers clean windeps windows test-windows
 
 all: build
 
@@ -60,6 +72,7 @@ testdeps: deps
 	  'neovim command -v nvim' \
 	  'nodejs command -v node' \
 	  'npm command -v npm' \
+	  'unzip command -v unzip' \
 	  | { $(APT_MISSING); }
 	@if [ ! -x $(NPMDIR)/node_modules/.bin/sarif-multitool ]; then \
 	  echo "make: installing the SARIF multitool (npm) in $(NPMDIR)"; \
@@ -67,14 +80,23 @@ testdeps: deps
 	    @microsoft/sarif-multitool@5.7.0 || echo "make: the SARIF multitool could not be installed"; \
 	fi
 
+# What the release archives and their test need besides.
+releasedeps: deps
+	@printf '%s\n' \
+	  'python3 command -v python3' \
+	  'groff-base command -v groff' \
+	  'unzip command -v unzip' \
+	  | { $(APT_MISSING); }
+
 # A new build folder starts without the tests; `make test` turns them on.
 configure: deps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
 	  cmake -S . -B $(BUILD) $(GENERATOR) -DBUILD_TESTING=OFF $(CMAKE_FLAGS); \
 	fi
 
+# The programs and the compressed pages and documents that install with them.
 programs: configure
-	cmake --build $(BUILD) -j $(JOBS) --target quarl stampgen
+	cmake --build $(BUILD) -j $(JOBS) --target installable
 
 testconfigure: testdeps
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
@@ -93,15 +115,49 @@ run: configure
 
 # PREFIX and DESTDIR as usual: make install PREFIX=/usr DESTDIR=/tmp/stage
 install: programs
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" $(INSTALL_STRIP)
 
-# The Debian package, in $(RELEASE).
+# A trained release build in folder $(1) with the options $(2), its
+# settings applied again each time (the generator only to a new folder).
+# PGO=OFF builds it untrained: CI checks the package's form with lintian
+# without paying for the training, which changes no file's place.
+# The build of the instrumented quarl inside it takes its job count from
+# CMAKE_BUILD_PARALLEL_LEVEL.
+RELEASE_BUILD = \
+	if [ -f $(1)/CMakeCache.txt ]; then g=""; else g="$(GENERATOR)"; fi; \
+	cmake -S . -B $(1) $$g -DBUILD_TESTING=OFF -DQUARL_PGO=$(PGO) -DQUARL_REPRODUCIBLE=ON $(2) && \
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) cmake --build $(1) -j $(JOBS) --target installable
+
+# The Debian package, in $(RELEASE): linked dynamically, as Debian wants
+# (cmake/packaging.cmake says why).
 package: deps
-	@if [ ! -f $(RELEASE)/CMakeCache.txt ]; then \
-	  cmake -S . -B $(RELEASE) $(GENERATOR) -DBUILD_TESTING=OFF -DQUARL_PGO=ON; \
-	fi
-	cmake --build $(RELEASE) -j $(JOBS) --target quarl stampgen
-	cd $(RELEASE) && cpack -G DEB
+	@$(call RELEASE_BUILD,$(RELEASE),-DQUARL_STATIC=OFF)
+	cd $(RELEASE) && $(if $(EPOCH),SOURCE_DATE_EPOCH=$(EPOCH)) cpack -G DEB
+
+# lintian on the package: any error or warning fails.
+lintian: package
+	@printf '%s\n' 'lintian command -v lintian' | { $(APT_MISSING); }
+	lintian --fail-on error,warning $(DEB)
+
+# The archive of the static Linux programs and, when $(WINDOWS) holds a
+# Windows build of these sources (make windows), the zip of its programs,
+# each with its .sha256, in $(RELEASE).
+archives: releasedeps
+	@[ -n "$(EPOCH)" ] || { echo "make: the archives need SOURCE_DATE_EPOCH or a git checkout"; exit 1; }
+	@$(call RELEASE_BUILD,$(STATIC),-DQUARL_STATIC=ON)
+	@[ -f $(WINDOWS)/release-files.txt ] || \
+	  echo "make: no Windows build of these sources in $(WINDOWS): the zip is left out (make windows builds it)"
+	SOURCE_DATE_EPOCH=$(EPOCH) python3 packaging/release.py --out $(RELEASE) \
+	  --need $(STATIC)/release-files.txt --may $(WINDOWS)/release-files.txt
+
+# The package and the archives, each with its .sha256.
+release: package archives
+	SOURCE_DATE_EPOCH=$(EPOCH) python3 packaging/release.py --out $(RELEASE) --checksum $(DEB)
+
+# The archives built again from a copy of these sources in another folder
+# are the same bytes, and they hold what they should.
+release-test: archives
+	bash tests/release/rebuild.sh $(RELEASE) $(VERSION) $(EPOCH)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -171,4 +227,4 @@ test-windows: windows testconfigure
 	bash tests/windows/run.sh $(WINBUILD) $(BUILD) .
 
 clean:
-	rm -rf build build-asan build-fuzz build-release build-layers build-windows
+	rm -rf build build-asan build-fuzz build-release build-layers build-windows build-static

@@ -38,7 +38,7 @@ ExternalProject_Add(quarl_pgo_build
 add_custom_command(OUTPUT ${QUARL_PGO_STAMP}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${QUARL_PGO_DATA}
   COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/pgotrain.sh ${QUARL_PGO_TRAINEE}
-          ${PROJECT_SOURCE_DIR} ${QUARL_PGO_DIR}/work ${QUARL_PGO_DATA}
+          ${PROJECT_SOURCE_DIR} ${QUARL_PGO_DATA}
   COMMAND ${CMAKE_COMMAND} -E touch ${QUARL_PGO_STAMP}
   DEPENDS ${QUARL_PGO_TRAINEE} ${PROJECT_SOURCE_DIR}/cmake/pgotrain.sh
   COMMENT "Training quarl for profile-guided optimisation"
