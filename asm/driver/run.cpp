@@ -85,13 +85,12 @@ void opendebugfile(Assembler& a, OutputFile& f, const std::string& name, const c
 }
 
 void opendebugfiles(Assembler& a) {
-  // Text in the host's line ends, except the CP/M file, whose CR LF and ^Z
-  // are its own, and the line map, which DeZog reads the same from any
-  // host.
+  // Text in the host's line ends (as sjasmplus writes its line map on each
+  // host), except the CP/M file, whose CR LF and ^Z are its own.
   const bool symtext = a.opt().symformat != SymFormat::link80;
   if (!a.opt().symname.empty())
     opendebugfile(a, a.symout, a.opt().symname, kMsgSymbolCreate, symtext);
-  if (!a.opt().sldname.empty()) opendebugfile(a, a.sldout, a.opt().sldname, kMsgSldCreate, false);
+  if (!a.opt().sldname.empty()) opendebugfile(a, a.sldout, a.opt().sldname, kMsgSldCreate, true);
 }
 
 void openlisting(Assembler& a) {
